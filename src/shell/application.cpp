@@ -1,0 +1,42 @@
+// The message loop: events between ticks, the timer polled in the idle step.
+#include "shell/application.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "shell/form.h"
+
+namespace brakkon::shell {
+namespace {
+
+// Longest sleep while no tick is due (the timer is stopped or the window is
+// in the background): events still wake the loop at once.
+constexpr std::uint32_t kMaxIdleWaitMs = 250;
+
+}  // namespace
+
+void RunLoopOnce(TMForm& form, platform::IPlatform& platform) {
+  platform::Event event;
+  while (!form.Terminated() && platform.Input().PollEvent(event)) form.DispatchEvent(event);
+  if (form.Terminated()) return;
+  form.Guarded([&] { form.MDXTimer.Idle(); });
+  if (form.Terminated()) return;
+  // Sleeping until the next tick keeps an idle game off the CPU; the tick rule
+  // itself (interval test, lag count) stays with the timer.
+  const std::uint32_t wait = std::min(form.MDXTimer.MillisecondsUntilDue(), kMaxIdleWaitMs);
+  if (wait > 0) platform.Input().WaitForEvent(wait);
+}
+
+int RunApplication(platform::IPlatform& platform) {
+  TMForm form(platform);
+  try {
+    form.FormCreate();
+  } catch (const std::exception& error) {
+    form.ShowError(error);
+    return 1;
+  }
+  while (!form.Terminated()) RunLoopOnce(form, platform);
+  return 0;
+}
+
+}  // namespace brakkon::shell
