@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "replay/replay_script.h"
+#include "records/replay_script.h"
 
 namespace {
 

@@ -264,6 +264,10 @@ class IHttp {
   // Fetches `url` into `body`. Raises EHttpError on failure; `body` then holds
   // whatever arrived before it. Connecting is bounded to 5 s, the whole request to 10 s.
   virtual void Get(const std::string& url, std::string& body) = 0;
+  // Sends `body` as `contentType` to `url` and fetches the answer into `reply`,
+  // under the same bounds and failure rules as Get.
+  virtual void Post(const std::string& url, std::string_view contentType, std::string_view body,
+                    std::string& reply) = 0;
 };
 
 // The bytes of a whole file, read-only, for as long as the object lives.

@@ -18,6 +18,9 @@ struct RecordsState {
   TGameOptions Options;
   std::string StoredCheck;             // the options file's check line; compared once at start-up
   std::string ScoreHost = kScoreHost;  // the score server and web site, host[:port]
+  // The script of the race last finished, as --record writes it, for the score
+  // server to play again; empty while a race runs, and for a race past the cap.
+  std::string LastRace;
 };
 
 // Start-up: the table, then the options, then the default table when the stored

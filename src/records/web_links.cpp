@@ -1,6 +1,8 @@
 // Opening the game's web pages and the exit link file.
 #include "records/web_links.h"
 
+#include <cctype>
+
 #include <optional>
 
 #include "records/save_text.h"
@@ -43,6 +45,24 @@ std::string VersionQueryAddress(const std::string& host) {
 
 std::string SubmissionAddress(const std::string& host, const std::string& encodedRecord) {
   return "http://" + host + "/cgi/version.pl?hs&prg=Brakkon&inf=" + encodedRecord;
+}
+
+std::string ReplayUploadAddress(const std::string& host, const std::string& p) {
+  // p comes from the server's reply: anything but the unreserved characters is escaped so
+  // that it cannot add a parameter or leave the query.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string address = "http://" + host + "/cgi/replay.pl?p=";
+  for (const char c : p) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      address += c;
+    } else {
+      address += '%';
+      address += kHex[byte >> 4];
+      address += kHex[byte & 0x0F];
+    }
+  }
+  return address;
 }
 
 void OpenAddress(platform::IOpener& opener, const std::string& address) {

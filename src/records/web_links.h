@@ -26,6 +26,8 @@ std::string OnlineTableAddress(const std::string& host);
 // The score server's version query and the submission of an encoded record.
 std::string VersionQueryAddress(const std::string& host);
 std::string SubmissionAddress(const std::string& host, const std::string& encodedRecord);
+// Where the race behind the record sent with one-time value `p` is uploaded.
+std::string ReplayUploadAddress(const std::string& host, const std::string& p);
 
 // Asks the platform to open `address`. The outcome is not looked at by design:
 // nothing is reported to the player either way.

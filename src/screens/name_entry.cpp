@@ -223,7 +223,8 @@ void SendPromptClick(shell::TMForm& form) {
   if (slot != 1 && slot != 2) return;
   if (slot == 1) {
     records::SubmitScore(form.Platform().Http(), form.Platform().Dialogs(), form.Records.ScoreHost,
-                         form.Shell.PlayerName, form.Race.Score, form.Records.Options.Country);
+                         form.Shell.PlayerName, form.Race.Score, form.Records.Options.Country,
+                         form.Records.LastRace);
   }
   CloseSendPrompt(form);
   ShowMainMenu(form, true, 3);

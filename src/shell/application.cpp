@@ -17,9 +17,16 @@ constexpr std::uint32_t kMaxIdleWaitMs = 250;
 
 }  // namespace
 
-void RunLoopOnce(TMForm& form, platform::IPlatform& platform) {
+void RunLoopOnce(TMForm& form, platform::IPlatform& platform,
+                 const std::function<void(const platform::Event&)>& dispatch) {
   platform::Event event;
-  while (!form.Terminated() && platform.Input().PollEvent(event)) form.DispatchEvent(event);
+  while (!form.Terminated() && platform.Input().PollEvent(event)) {
+    if (dispatch) {
+      dispatch(event);
+    } else {
+      form.DispatchEvent(event);
+    }
+  }
   if (form.Terminated()) return;
   form.Guarded([&] { form.MDXTimer.Idle(); });
   if (form.Terminated()) return;
@@ -41,7 +48,8 @@ int RunApplication(platform::IPlatform& platform, std::optional<bool> fullScreen
                    const std::filesystem::path& recordPath) {
   TMForm form(platform);
   form.SetDisplayOverride(fullScreen);
-  if (!recordPath.empty()) StartRaceRecording(form, recordPath);
+  // Always in memory, for the score server; to the file too when one was named.
+  StartRaceRecording(form, recordPath);
   try {
     form.FormCreate();
   } catch (const std::exception& error) {

@@ -15,8 +15,9 @@ class TMForm;
 
 // Runs the game on `platform` until it terminates. Returns the exit status:
 // 0 after a normal exit, 1 when start-up failed (its message was shown).
-// `fullScreen` overrides the saved display mode for this run only; every race
-// of the run is recorded to `recordPath` (numbered after the first) when it is set.
+// `fullScreen` overrides the saved display mode for this run only. Every race is
+// recorded in memory, for the score server; to `recordPath` (numbered after the
+// first) as well when it is set.
 int RunApplication(platform::IPlatform& platform, std::optional<bool> fullScreen = std::nullopt,
                    const std::filesystem::path& recordPath = {});
 
@@ -27,7 +28,9 @@ int ShowSettings(platform::IPlatform& platform,
                  const std::function<void(const std::string&)>& print);
 
 // One pass of the message loop: all pending events, the timer's idle step,
-// then a sleep until the next tick is due or an event arrives.
-void RunLoopOnce(TMForm& form, platform::IPlatform& platform);
+// then a sleep until the next tick is due or an event arrives. Events go to
+// `dispatch` when it is given, to the form otherwise.
+void RunLoopOnce(TMForm& form, platform::IPlatform& platform,
+                 const std::function<void(const platform::Event&)>& dispatch = nullptr);
 
 }  // namespace brakkon::shell

@@ -40,6 +40,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (file.empty()) return refuse("--record needs a FILE");
       result.recordPath = file;
+    } else if (arg == "--play" || arg.starts_with("--play=")) {
+      std::string source;
+      if (arg == "--play") {
+        if (i + 1 >= args.size()) return refuse("--play needs a FILE");
+        source = args[++i];
+      } else {
+        source = arg.substr(std::string("--play=").size());
+      }
+      if (source.empty()) return refuse("--play needs a FILE");
+      result.playSource = source;
     } else if (arg.starts_with("-")) {
       return refuse("unknown option '" + arg + "'");
     } else {
@@ -52,6 +62,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.action = CommandAction::kVersion;
   } else if (settings) {
     result.action = CommandAction::kSettings;
+  } else if (!result.playSource.empty()) {
+    // A playback plays no race of its own to record.
+    if (!result.recordPath.empty()) return refuse("--play and --record exclude each other");
+    result.action = CommandAction::kPlay;
   }
   return result;
 }
@@ -63,6 +77,8 @@ std::string HelpText() {
          "  --window        play in a window this time (the saved option stays)\n"
          "  --fullscreen    play full screen this time (the saved option stays)\n"
          "  --record FILE   record the races of this run to FILE\n"
+         "  --play FILE     show a recorded race (a file or an http:// address), then exit;\n"
+         "                  P pauses, Right held plays four times as fast, Esc ends\n"
          "  --settings      show the settings file's path and the values in force, and exit\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
@@ -71,7 +87,11 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-  return std::string("brakkon ") + BRAKKON_VERSION + "\n";
+  return "brakkon " + GameVersion() + "\n";
+}
+
+std::string GameVersion() {
+  return BRAKKON_VERSION;
 }
 
 fs::path InstalledDataFor(const fs::path& executable) {

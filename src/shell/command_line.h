@@ -9,12 +9,13 @@
 
 namespace brakkon::shell {
 
-enum class CommandAction { kRun, kHelp, kVersion, kSettings, kUsageError };
+enum class CommandAction { kRun, kPlay, kHelp, kVersion, kSettings, kUsageError };
 
 struct CommandLine {
   CommandAction action = CommandAction::kRun;
   std::optional<bool> fullScreen;    // --window (false) or --fullscreen (true), this run only
   std::filesystem::path recordPath;  // --record FILE; empty without it
+  std::string playSource;            // --play FILE|URL (kPlay): a recording to show
   std::string error;                 // the complaint of a kUsageError, one line
 };
 
@@ -26,6 +27,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string HelpText();
 // What --version prints: "brakkon " and the project's version, one line.
 std::string VersionText();
+// The project's version alone ("1.0.0").
+std::string GameVersion();
 
 // The installed data of an executable at PREFIX/bin/brakkon: PREFIX/share/brakkon/Data
 // when it holds Res/; empty for any other layout (a build tree).

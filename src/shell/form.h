@@ -64,6 +64,9 @@ class TMForm {
   // Saves options and scores; with `handOff` opens the link file; ends the message loop.
   void ShutDown(bool handOff);
   bool Terminated() const { return terminated_; }
+  // Ends the message loop with nothing saved or handed off, now or when the form
+  // goes: a playback must leave the player's files as they were.
+  void EndWithoutSaving() { destroyed_ = terminated_ = true; }
 
   // Display mode switching by Options.FullScreen.
   void ApplyDisplayMode();

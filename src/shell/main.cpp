@@ -2,6 +2,7 @@
 // the SDL platform under the shell.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
+#include "shell/playback.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
           platform, [](const std::string& text) { std::fputs(text.c_str(), stdout); });
     }
     case CommandAction::kRun:
+    case CommandAction::kPlay:
       break;
   }
   // Relative to where the player typed it, not to the game folder entered below.
@@ -79,6 +82,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Brakkon: %s\n", platform.Error().c_str());
     return 1;
   }
+  if (command.action == CommandAction::kPlay) {
+    // Read before the window opens: a file that is no recording shows no window.
+    // One platform for both: SDL started a second time in one process takes no keys.
+    std::optional<brakkon::replay::ReplayScript> script;
+    try {
+      script = brakkon::shell::ReadRecording(
+          brakkon::shell::FetchRecording(platform, command.playSource), command.playSource);
+    } catch (const brakkon::shell::EPlaybackError& error) {
+      std::fprintf(stderr, "brakkon: %s\n", error.what());
+      return 2;
+    }
+    if (!EnterGameFolder(platform)) return 1;
+    return brakkon::shell::RunPlayback(platform, *script, command.fullScreen);
+  }
+
   if (!EnterGameFolder(platform)) return 1;
   return brakkon::shell::RunApplication(platform, command.fullScreen, recordPath);
 }

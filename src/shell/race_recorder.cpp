@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "records/recording_header.h"
+#include "shell/command_line.h"
 #include "shell/form.h"
 
 namespace brakkon::shell {
@@ -24,11 +26,13 @@ void DropTrailingRepeats(std::vector<std::uint64_t>& values) {
 
 }  // namespace
 
-RaceRecorder::RaceRecorder(std::filesystem::path file) : file_(std::move(file)) {}
+RaceRecorder::RaceRecorder(std::filesystem::path file, std::function<std::string()> headerLine,
+                           std::size_t capBytes)
+    : file_(std::move(file)), headerLine_(std::move(headerLine)), capBytes_(capBytes) {}
 
 RaceRecorder::~RaceRecorder() {
   // The game closed during a race: what was played is still a valid script.
-  if (recording_) {
+  if (recording_ && toFile_) {
     out_ << tick_ << " end\n";
     out_.close();
   }
@@ -41,26 +45,40 @@ std::filesystem::path RaceRecorder::FileFor(int number) const {
   return path;
 }
 
-void RaceRecorder::RaceOpened(const TMForm& form, std::uint32_t seed) {
-  if (recording_) Finish();
+void RaceRecorder::RaceOpened(TMForm& form, std::uint32_t seed) {
+  if (recording_) Finish(&form);
   ++races_;
-  current_ = FileFor(races_);
-  out_.open(current_, std::ios::binary | std::ios::trunc);
-  if (!out_)
-    throw ERecordingError(fmt::format("Cannot write the race recording '{}'", current_.string()));
+  form.Records.LastRace.clear();
   recording_ = true;
   tick_ = 0;
   lastRefreshes_.clear();
   lastLag_ = 1;
   lastControl_ = false;
-  out_ << "# A recorded race: tick T's input refreshes read these states (hex), in order.\n"
-       << "seed " << seed << "\ncar " << form.Race.CarModel << '\n';
+  memory_.clear();
+  overCap_ = false;
+  if (!header_) header_ = headerLine_ ? headerLine_() : std::string();
+  toFile_ = !file_.empty();
+  if (toFile_) {
+    current_ = FileFor(races_);
+    out_.open(current_, std::ios::binary | std::ios::trunc);
+  }
+  if (!header_->empty()) Write(*header_ + '\n');
+  Write(fmt::format(
+      "# A recorded race: tick T's input refreshes read these states (hex), in order.\n"
+      "seed {}\ncar {}\n",
+      seed, form.Race.CarModel));
+  // Kept in memory all the same: the score server can still have the race.
+  if (toFile_ && !out_) {
+    toFile_ = false;
+    out_.close();
+    throw ERecordingError(fmt::format("Cannot write the race recording '{}'", current_.string()));
+  }
   CheckWritten();
 }
 
 // Every tick is followed, recording or not: a gamepad's A opens the race inside
 // a tick, whose handler then runs the race's first tick on what was read before.
-void RaceRecorder::TickStarting(const TMForm& form, int lagCount) {
+void RaceRecorder::TickStarting(TMForm& form, int lagCount) {
   // A tick whose handler raised never reached TickDone; it still ran, and the
   // playback must run it too.
   if (inTick_) TickDone(form);
@@ -76,7 +94,7 @@ io::TInputStates RaceRecorder::Refreshed(io::TInputStates states) {
   return states;
 }
 
-void RaceRecorder::TickDone(const TMForm& form) {
+void RaceRecorder::TickDone(TMForm& form) {
   if (!inTick_) return;
   inTick_ = false;
   if (!recording_) return;
@@ -85,46 +103,66 @@ void RaceRecorder::TickDone(const TMForm& form) {
   DropTrailingRepeats(refreshes_);
   const bool wrote = refreshes_ != lastRefreshes_ || control_ != lastControl_ || lag_ != lastLag_;
   if (refreshes_ != lastRefreshes_) {
-    out_ << tick_ << " states";
-    for (std::uint64_t bits : refreshes_) out_ << fmt::format(" {:x}", bits);
-    out_ << '\n';
+    std::string line = fmt::format("{} states", tick_);
+    for (std::uint64_t bits : refreshes_) line += fmt::format(" {:x}", bits);
+    line += '\n';
+    Write(line);
     lastRefreshes_ = refreshes_;
   }
   if (control_ != lastControl_) {
-    out_ << tick_ << " control " << (control_ ? 1 : 0) << '\n';
+    Write(fmt::format("{} control {}\n", tick_, control_ ? 1 : 0));
     lastControl_ = control_;
   }
   if (lag_ != lastLag_) {
-    out_ << tick_ << " lag " << lag_ << '\n';
+    Write(fmt::format("{} lag {}\n", tick_, lag_));
     lastLag_ = lag_;
   }
   ++tick_;
   if (!RaceOpen(form.Shell.GameState)) {
-    Finish();
-  } else if (wrote) {
+    Finish(&form);
+  } else if (wrote && toFile_) {
     // Should the game die, the file still holds the race up to here.
     out_.flush();
   }
 }
 
-void RaceRecorder::Finish() {
+void RaceRecorder::Write(std::string_view text) {
+  if (!overCap_) {
+    if (memory_.size() + text.size() <= capBytes_) {
+      memory_ += text;
+    } else {
+      overCap_ = true;
+      std::string().swap(memory_);
+    }
+  }
+  if (toFile_) out_ << text;
+}
+
+void RaceRecorder::Finish(TMForm* form) {
   recording_ = false;
-  out_ << tick_ << " end\n";
+  Write(fmt::format("{} end\n", tick_));
+  if (form != nullptr && !overCap_) form->Records.LastRace = std::move(memory_);
+  memory_.clear();
+  if (!toFile_) return;
   out_.close();
   CheckWritten();
 }
 
 void RaceRecorder::CheckWritten() {
-  // A full disk shows only at a flush; the race goes on unrecorded.
-  if (out_.fail()) {
-    recording_ = false;
+  // A full disk shows only at a flush; the race goes on, recorded in memory only.
+  if (toFile_ && out_.fail()) {
+    toFile_ = false;
     out_.close();
     throw ERecordingError(fmt::format("Cannot write the race recording '{}'", current_.string()));
   }
 }
 
 void StartRaceRecording(TMForm& form, const std::filesystem::path& file) {
-  AttachRaceRecorder(form, std::make_shared<RaceRecorder>(file));
+  // The fingerprint reads the race archive: left until a race opens, off the start-up's path.
+  AttachRaceRecorder(form, std::make_shared<RaceRecorder>(file, [] {
+                       return records::RecordingHeaderLine(GameVersion(),
+                                                           records::RaceDataFingerprint("."));
+                     }));
 }
 
 void AttachRaceRecorder(TMForm& form, std::shared_ptr<RaceRecorder> recorder) {

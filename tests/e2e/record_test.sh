@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A race played in the real window with --record, then played back by
-# brakkon-replay: the playback ends with the score the game stored.
+# brakkon-replay (the playback ends with the score the game stored) and shown
+# again in the window by --play (the road moves, P freezes it, it ends by itself
+# and leaves the saves as they were).
 # Usage: record_test.sh <path-to-brakkon> <baked-data-dir> <work-dir>, with
 # BRAKKON_REPLAY naming the replay tool's executable.
 set -euo pipefail
@@ -73,4 +75,45 @@ tick=$(sed -n 's/.*"tick":\([0-9]*\).*/\1/p' <<<"$last")
 end=$(awk '$2 == "end" {print $1}' "$work/race.rec")
 [[ -n $end && $tick == $((end - 1)) ]] || fail "the playback ends at tick $tick, the recording at $end"
 echo "the playback ends on the recording's last tick, $tick"
+
+# --play: a file that is no recording is refused before any window opens.
+printf 'seed 1\nthis is no script\n' >"$work/junk.rec"
+status=0
+(cd "$work/game" && "$game" --play "$work/junk.rec") >"$work/junk.log" 2>&1 || status=$?
+((status == 2)) || fail "--play of junk ended with status $status: $(cat "$work/junk.log")"
+grep -q "is not a race recording" "$work/junk.log" || fail "no clear error: $(cat "$work/junk.log")"
+
+saves_before=$(cd "$work/game/Data/Save" && sha256sum ./* | sort)
+(cd "$work/game" && exec "$game" --play "$work/race.rec") >"$work/play.log" 2>&1 &
+game_pid=$!
+played_at=$SECONDS
+window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Brakkon$' | head -n1) || true
+[[ -n $window ]] || fail "no window for --play within 15 s; log: $(cat "$work/play.log")"
+# The menu slides in, then the race opens on its own and the road scrolls.
+moving=""
+for _ in $(seq 40); do
+  import -window "$window" "$work/play-a.png"
+  sleep 0.2
+  import -window "$window" "$work/play-b.png"
+  if [[ $("$convert" "$work/play-a.png" "$work/play-b.png" -compose difference -composite     -format '%[fx:mean]' info:) != 0 ]]; then
+    # Moving pictures are everywhere: wait until the race's head-up display is up.
+    if (( SECONDS - played_at >= 3 )); then moving=yes; break; fi
+  fi
+  sleep 0.2
+done
+[[ -n $moving ]] || fail "the playback's picture does not move"
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+press p
+sleep 0.3
+import -window "$window" "$work/pause-a.png"
+sleep 0.6
+import -window "$window" "$work/pause-b.png"
+[[ $("$convert" "$work/pause-a.png" "$work/pause-b.png" -compose difference -composite   -format '%[fx:maxima]' info:) == 0 ]] || fail "P did not freeze the playback"
+press p
+wait_exit "$game_pid" 60 || fail "the playback did not end by itself within 60 s"
+game_pid=""
+((exit_status == 0)) || fail "the playback ended with status $exit_status: $(cat "$work/play.log")"
+saves_after=$(cd "$work/game/Data/Save" && sha256sum ./* | sort)
+[[ $saves_before == "$saves_after" ]] || fail "the playback changed Data/Save"
+echo "--play showed the race, paused on P, ended by itself and left Data/Save alone"
 echo "PASS"

@@ -1,9 +1,11 @@
 // Whole races from the scripts in golden/, played on the baked data: the facts each one shows.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,9 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/headless_platform.h"
 #include "race/race_tick.h"
 #include "replay/replay_runner.h"
-#include "replay/replay_script.h"
+#include "records/replay_script.h"
 #include "replay/soak.h"
 #include "replay/tick_record.h"
 
@@ -386,6 +389,56 @@ TEST_F(ReplayGoldenTest, SameReplayGivesTheSameBytes) {
   const std::string second = bytes();
   EXPECT_GT(first.size(), 100000u);
   EXPECT_TRUE(first == second) << "the two runs differ";
+}
+
+// The game and the score server must reach the same end from the same recording
+// whatever build they come from: every golden's tick-by-tick output and every
+// 64th frame hash to what digests.txt holds, in the optimised build and in the
+// sanitizer build alike. BRAKKON_WRITE_DIGESTS=1 writes the file instead, after
+// a change that is meant to change the race.
+TEST_F(ReplayGoldenTest, EveryGoldenGivesTheSameOutputInEveryBuild) {
+  constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+  constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+  constexpr std::int64_t kFrameEvery = 64;
+  auto mix = [&](std::uint64_t& hash, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
+  };
+  const fs::path listFile = fs::path(BRAKKON_REPLAY_SCRIPT_DIR) / "digests.txt";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(BRAKKON_REPLAY_SCRIPT_DIR)) {
+    if (entry.path().extension() == ".replay") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 8u);
+  std::string digests;
+  for (const std::string& name : names) {
+    std::uint64_t ticks = kFnvOffset;
+    std::uint64_t frames = kFnvOffset;
+    ReplayOptions options;
+    std::int64_t count = 0;
+    options.onTick = [&](const TickRecord& record) {
+      const std::string line = FormatTickJson(record) + "\n";
+      mix(ticks, line.data(), line.size());
+      ++count;
+    };
+    options.onFrame = [&](std::int64_t tick, const platform::HeadlessVideo& video) {
+      if (tick % kFrameEvery != 0) return;
+      mix(frames, video.frame().data(), video.frame().size() * sizeof(std::uint16_t));
+    };
+    const ReplayOutcome outcome = RunReplay(Load(name), options);
+    digests += fmt::format("{} {} {} {:016x} {:016x}\n", name, count,
+                           static_cast<int>(outcome.end), ticks, frames);
+  }
+  const char* write = std::getenv("BRAKKON_WRITE_DIGESTS");
+  if (write != nullptr && std::string_view(write) == "1") {
+    std::ofstream(listFile, std::ios::binary) << digests;
+    GTEST_SKIP() << "wrote " << listFile;
+  }
+  std::ifstream in(listFile, std::ios::binary);
+  ASSERT_TRUE(in) << listFile;
+  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(digests, expected);
 }
 
 }  // namespace

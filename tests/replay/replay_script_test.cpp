@@ -1,5 +1,5 @@
 // Replay scripts and the replay tool's command line: what they accept and how they say no.
-#include "replay/replay_script.h"
+#include "records/replay_script.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@ struct ParseCase {
   CommandAction action;
   std::optional<bool> fullScreen;
   std::string recordPath;
+  std::string playSource = "";
 };
 
 TEST(CommandLine, ReadsEveryOption) {
@@ -39,6 +40,10 @@ TEST(CommandLine, ReadsEveryOption) {
       {{"--version", "--help"}, CommandAction::kHelp, std::nullopt, ""},
       {{"--settings"}, CommandAction::kSettings, std::nullopt, ""},
       {{"--settings", "--version"}, CommandAction::kVersion, std::nullopt, ""},
+      {{"--play", "race.rec", "--window"}, CommandAction::kPlay, false, "", "race.rec"},
+      {{"--play=http://scores.test/cgi/replay.pl?id=4"}, CommandAction::kPlay, std::nullopt, "",
+       "http://scores.test/cgi/replay.pl?id=4"},
+      {{"--play", "race.rec", "--help"}, CommandAction::kHelp, std::nullopt, "", "race.rec"},
   };
   for (const ParseCase& c : cases) {
     const CommandLine parsed = ParseCommandLine(c.args);
@@ -46,6 +51,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(parsed.action, c.action) << where;
     EXPECT_EQ(parsed.fullScreen, c.fullScreen) << where;
     EXPECT_EQ(parsed.recordPath, fs::path(c.recordPath)) << where;
+    EXPECT_EQ(parsed.playSource, c.playSource) << where;
     EXPECT_TRUE(parsed.error.empty()) << where;
   }
 }
@@ -58,6 +64,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowAndSaysWhat) {
       {{"--record"}, "--record needs a FILE"},
       {{"--record="}, "--record needs a FILE"},
       {{"--window", "--fullscreen"}, "--window and --fullscreen exclude each other"},
+      {{"--play"}, "--play needs a FILE"},
+      {{"--play", "a.rec", "--record", "b.rec"}, "--play and --record exclude each other"},
   };
   for (const auto& [args, error] : cases) {
     const CommandLine parsed = ParseCommandLine(args);
@@ -69,7 +77,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowAndSaysWhat) {
 TEST(CommandLine, HelpNamesEveryOptionAndVersionIsTheProjects) {
   const std::string help = HelpText();
   for (const char* option :
-       {"--window", "--fullscreen", "--record FILE", "--settings", "--help", "--version"})
+       {"--window", "--fullscreen", "--record FILE", "--play FILE", "--settings", "--help",
+        "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_TRUE(std::regex_match(VersionText(), std::regex("brakkon [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << VersionText();

@@ -14,7 +14,7 @@
 
 #include "race/race_fixture.h"
 #include "replay/replay_runner.h"
-#include "replay/replay_script.h"
+#include "records/replay_script.h"
 #include "replay/tick_record.h"
 
 namespace brakkon::test {
@@ -277,6 +277,61 @@ TEST_F(RaceRecorderTest, AFileThatCannotBeWrittenIsShownAndTheRaceGoesOn) {
   Ticks(5);
   EXPECT_EQ(platform.dialogs.messages.size(), 1u);
   EXPECT_FALSE(fs::exists(file));
+  // The race is still kept for the score server. Esc waits for the level's banner.
+  std::int64_t ran = 5;  // the ticks above
+  for (; ran < 200 && !race().RaceRunning; ++ran) Ticks(1);
+  ASSERT_TRUE(race().RaceRunning);
+  TapKey(vk::kEscape);
+  Ticks(1);
+  TapKey('Y');
+  Ticks(1);
+  ASSERT_EQ(shell().GameState, TGameState::MainMenu);
+  const replay::ReplayScript kept = replay::ParseReplayScript(form().Records.LastRace, "memory");
+  EXPECT_TRUE(kept.Recorded());
+  EXPECT_EQ(kept.end, ran + 2);
+  EXPECT_TRUE(form().Records.LastRace.starts_with("# recorded by brakkon "))
+      << form().Records.LastRace.substr(0, 80);
+}
+
+// The score server gets what --record writes: the finished race's script, held by
+// the form until the next race opens, with the line naming the game and its data
+// first; a race past the cap is kept in its file only.
+TEST_F(RaceRecorderTest, TheFinishedRaceIsKeptInMemoryAsTheFileHasItUnlessPastTheCap) {
+  const auto header = [] { return std::string("# recorded by brakkon 9.9.9, race data 1f"); };
+  const fs::path files[] = {RecordingFile(), fs::current_path() / "capped.rec"};
+  const std::size_t caps[] = {shell::kRecordingCapBytes, 300};
+  for (int race = 0; race < 2; ++race) {
+    SCOPED_TRACE(race == 0 ? "within the cap" : "past the cap");
+    shell::AttachRaceRecorder(
+        form(), std::make_shared<shell::RaceRecorder>(files[race], header, caps[race]));
+    if (race == 0) {
+      StartRace(1, 5);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(BackToCarSelect());
+      form().Records.LastRace = "the race before";
+      Type("\r");
+      DeliverEvents();
+      // The click lets the last race go.
+      EXPECT_TRUE(form().Records.LastRace.empty());
+    }
+    ASSERT_EQ(shell().GameState, TGameState::Race);
+    WatchTicks();
+    HoldKey(vk::kUp);
+    for (int t = 0; t < 150; ++t) Tick(1 + t % 2);
+    EXPECT_TRUE(form().Records.LastRace.empty()) << "kept while the race runs";
+    TapKey(vk::kEscape);
+    Tick(1);
+    TapKey('Y');
+    Tick(1);
+    ReleaseKey(vk::kUp);
+    ASSERT_EQ(shell().GameState, TGameState::MainMenu);
+    const std::string file = ReadFile(files[race]);
+    EXPECT_TRUE(file.starts_with("# recorded by brakkon 9.9.9, race data 1f\n# A recorded race"))
+        << file.substr(0, 120);
+    EXPECT_GT(file.size(), 300u);
+    EXPECT_EQ(form().Records.LastRace, race == 0 ? file : std::string());
+    ExpectSameRace(PlayFile(files[race]));
+  }
 }
 
 }  // namespace

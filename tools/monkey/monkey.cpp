@@ -74,6 +74,11 @@ class MonkeyHttp : public platform::IHttp {
         return;
     }
   }
+  // The race's upload meets the same server as the requests before it.
+  void Post(const std::string& url, std::string_view, std::string_view,
+            std::string& reply) override {
+    Get(url, reply);
+  }
   ServerMode mode = ServerMode::kDown;
   std::uint64_t waitedMs = 0;  // game time spent waiting for the slow server
 

@@ -17,7 +17,7 @@
 #include "replay/command_line.h"
 #include "replay/frame_png.h"
 #include "replay/replay_runner.h"
-#include "replay/replay_script.h"
+#include "records/replay_script.h"
 #include "replay/soak.h"
 #include "shell/form.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay_script.h"
+#include "records/replay_script.h"
 #include "replay/tick_record.h"
 
 namespace brakkon::platform {

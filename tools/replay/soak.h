@@ -11,7 +11,7 @@
 
 #include "race/race_state.h"
 #include "replay/replay_runner.h"
-#include "replay/replay_script.h"
+#include "records/replay_script.h"
 
 namespace brakkon::replay {
 

@@ -147,10 +147,19 @@ class HeadlessHttp : public IHttp {
     bool fail = false;  // raise after handing back `body`
   };
   void Get(const std::string& url, std::string& body) override;
+  // Answered from `replies` as a GET is; the address goes into `requests` too.
+  void Post(const std::string& url, std::string_view contentType, std::string_view body,
+            std::string& reply) override;
 
   // Replies for addresses beginning with the key; the longest key matching wins.
   std::map<std::string, Reply> replies;
   std::vector<std::string> requests;
+  struct PostedBody {
+    std::string url;
+    std::string contentType;
+    std::string body;
+  };
+  std::vector<PostedBody> posts;
 };
 
 class HeadlessPlatform : public IPlatform {

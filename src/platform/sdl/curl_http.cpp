@@ -82,15 +82,35 @@ bool CurlHttp::Start() {
 }
 
 void CurlHttp::Get(const std::string& url, std::string& body) {
-  body.clear();
+  Perform(url, "text/html", nullptr, body);
+}
+
+void CurlHttp::Post(const std::string& url, std::string_view contentType, std::string_view body,
+                    std::string& reply) {
+  const std::string type(contentType);
+  Perform(url, type.c_str(), &body, reply);
+}
+
+void CurlHttp::Perform(const std::string& url, const char* contentType,
+                       const std::string_view* post, std::string& reply) {
+  reply.clear();
   if (!Start()) throw EHttpError("The HTTP client cannot be started");
   auto* curl = static_cast<CURL*>(handle_);
   const Library& lib = *curl_;
+  const std::string typeHeader = std::string("Content-Type: ") + contentType;
   curl_slist* headers = nullptr;
   headers = lib.slistAppend(headers, "Accept: text/html, */*");
-  headers = lib.slistAppend(headers, "Content-Type: text/html");
+  headers = lib.slistAppend(headers, typeHeader.c_str());
+  // A body of a few hundred kilobytes goes at once rather than after a 100-continue round trip.
+  if (post != nullptr) headers = lib.slistAppend(headers, "Expect:");
   lib.setopt(curl, CURLOPT_URL, url.c_str());
-  lib.setopt(curl, CURLOPT_HTTPGET, 1L);
+  if (post != nullptr) {
+    lib.setopt(curl, CURLOPT_POST, 1L);
+    lib.setopt(curl, CURLOPT_POSTFIELDS, post->data());
+    lib.setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post->size()));
+  } else {
+    lib.setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
   lib.setopt(curl, CURLOPT_USERAGENT, kUserAgent);
   lib.setopt(curl, CURLOPT_HTTPHEADER, headers);
   lib.setopt(curl, CURLOPT_PROXY, "");
@@ -100,12 +120,14 @@ void CurlHttp::Get(const std::string& url, std::string& body) {
   lib.setopt(curl, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
   lib.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   lib.setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
-  lib.setopt(curl, CURLOPT_WRITEDATA, &body);
+  lib.setopt(curl, CURLOPT_WRITEDATA, &reply);
   const CURLcode result = lib.perform(curl);
   long status = 0;
   lib.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   lib.slistFreeAll(headers);
-  // The body that arrived stays in `body` for the caller, also on failure.
+  // The handle is kept for its cookies: the next GET must not send this body again.
+  if (post != nullptr) lib.setopt(curl, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+  // The body that arrived stays in `reply` for the caller, also on failure.
   if (result != CURLE_OK) throw EHttpError(lib.strerror(result));
   if (status >= 400) throw EHttpError("HTTP status " + std::to_string(status));
 }

@@ -1,11 +1,13 @@
 // Reading replay scripts line by line, with the line number in every error.
-#include "replay/replay_script.h"
+#include "records/replay_script.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
+
+#include "platform/platform.h"
 
 namespace brakkon::replay {
 namespace {
@@ -221,6 +223,33 @@ class Parser {
 };
 
 }  // namespace
+
+int VirtualKeyOf(ReplayKey key) {
+  namespace vk = platform::vk;
+  switch (key) {
+    case ReplayKey::kUp:
+      return vk::kUp;
+    case ReplayKey::kDown:
+      return vk::kDown;
+    case ReplayKey::kLeft:
+      return vk::kLeft;
+    case ReplayKey::kRight:
+      return vk::kRight;
+    case ReplayKey::kFire:
+      return vk::kSpace;
+    case ReplayKey::kCtrl:
+      return vk::kControl;
+    case ReplayKey::kPause:
+      return 'P';
+    case ReplayKey::kEsc:
+      return vk::kEscape;
+    case ReplayKey::kY:
+      return 'Y';
+    case ReplayKey::kN:
+      return 'N';
+  }
+  return 0;
+}
 
 KeySet ReplayScript::KeysAt(std::int64_t tick) const {
   const KeyStep* step = StepAt(steps, tick);

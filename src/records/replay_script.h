@@ -51,6 +51,9 @@ inline constexpr KeyName kKeyNames[kReplayKeyCount] = {
     {"n", ReplayKey::kN},
 };
 
+// The platform's virtual key a script key stands for (Fire is Space).
+int VirtualKeyOf(ReplayKey key);
+
 // From race tick `tick` on, exactly `keys` are held until the next step.
 struct KeyStep {
   std::int64_t tick = 0;
