@@ -139,6 +139,11 @@ Command ParseAdmin(const std::vector<std::string>& args) {
 
 Command ParseCommandLine(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "admin") return ParseAdmin(args);
+  if (!args.empty() && args[0] == "check-race") {
+    Command command;
+    command.kind = CommandKind::kCheckRace;
+    return command;
+  }
   Command command;
   bool printProtocol = false;
   bool help = false;
@@ -155,6 +160,17 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       if (command.options.databasePath.empty()) throw UsageError("--db needs a file name");
     } else if (arg == "--trusted-proxy") {
       command.options.trustedProxies.push_back(ParseAddress(value(), "--trusted-proxy"));
+    } else if (arg == "--data") {
+      command.options.dataDir = value();
+      if (command.options.dataDir.empty()) throw UsageError("--data needs a folder");
+    } else if (arg == "--verify-threads") {
+      command.options.verifyThreads = ParseNumber<std::size_t>(value(), "--verify-threads", 1);
+    } else if (arg == "--verified-only") {
+      command.options.verifiedOnly = true;
+    } else if (arg == "--check-ticks") {
+      command.options.checkTicks = ParseNumber<std::int64_t>(value(), "--check-ticks", 1);
+    } else if (arg == "--check-cpu") {
+      command.options.checkCpuSeconds = ParseNumber<int>(value(), "--check-cpu", 1);
     } else if (arg == "--print-protocol") {
       printProtocol = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -173,6 +189,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "usage: brakkon-scored [--listen ADDR:PORT] [--db DB] [--trusted-proxy ADDR]...\n"
+         "                      [--data DIR [--verify-threads N] [--verified-only]]\n"
          "       brakkon-scored admin [--db DB] list [--last N] | remove ID | bans\n"
          "                                  | ban ADDRESS [--reason TEXT] | unban ADDRESS\n"
          "                                  | backup FILE\n"
@@ -182,6 +199,12 @@ std::string UsageText() {
          "  --db DB               SQLite file (default scores.db) or postgresql://... URI\n"
          "  --trusted-proxy ADDR  take the client's address from X-Forwarded-For on requests "
          "from ADDR\n"
+         "  --data DIR            check uploaded races on the game's data in DIR (the folder\n"
+         "                        holding Data/); without it race uploads get 501\n"
+         "  --verify-threads N    races checked at once (default 1)\n"
+         "  --verified-only       show only records whose race was verified\n"
+         "  --check-ticks N       give up a race check after N ticks (default 2000000)\n"
+         "  --check-cpu S         ... or after S s of processor time (default 10)\n"
          "  --print-protocol      print the record code's alphabet and key, then exit\n";
 }
 

@@ -1,6 +1,7 @@
 // The score server's command line: serving, moderating, or the protocol summary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,11 @@ struct ServerOptions {
   int port = 8642;                          // 0 lets the system pick a free one
   std::string databasePath = "scores.db";   // or a postgresql:// URI
   std::vector<std::string> trustedProxies;  // normal forms
+  std::string dataDir;                      // --data: the folder holding Data/; empty: no checks
+  std::size_t verifyThreads = 1;
+  bool verifiedOnly = false;
+  std::int64_t checkTicks = 2'000'000;  // the bounds of one race check
+  int checkCpuSeconds = 10;
 };
 
 enum class AdminAction { kList, kRemove, kBan, kUnban, kBans, kBackup };
@@ -28,7 +34,9 @@ struct AdminOptions {
   std::string backupPath;                                   // backup
 };
 
-enum class CommandKind { kServe, kPrintProtocol, kHelp, kAdmin };
+// kCheckRace: the child that plays one uploaded race (see race_check.h), started by the
+// server itself.
+enum class CommandKind { kServe, kPrintProtocol, kHelp, kAdmin, kCheckRace };
 
 struct Command {
   CommandKind kind = CommandKind::kServe;

@@ -62,20 +62,30 @@ std::string EscapeHtml(std::string_view text) {
   return escaped;
 }
 
-std::string RenderTablePage(const std::vector<ScoreEntry>& entries) {
+std::string RenderTablePage(const std::vector<ScoreEntry>& entries, bool verifiedOnly) {
   std::string page = PageStart("Brakkon - best scores");
   page += "<h1>Brakkon: the best scores</h1>\n<p><a href=\"/\">About the game</a></p>\n";
+  page += verifiedOnly
+              ? "<p>Only verified scores are shown: the server played each race again from "
+                "its recording and it ended with the score sent.</p>\n"
+              : "<p>A verified score's race was played again by the server from its "
+                "recording and ended with the score sent; the recording can be downloaded "
+                "and watched with <code>brakkon --play</code>.</p>\n";
   page +=
       "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Country</th>"
-      "<th>Date</th></tr></thead>\n<tbody>\n";
-  if (entries.empty()) page += "<tr><td colspan=\"5\">No scores yet.</td></tr>\n";
+      "<th>Date</th><th>Race</th></tr></thead>\n<tbody>\n";
+  if (entries.empty()) page += "<tr><td colspan=\"6\">No scores yet.</td></tr>\n";
   int rank = 0;
   for (const ScoreEntry& entry : entries) {
+    const std::string race =
+        entry.verdict == RaceVerdict::kVerified
+            ? fmt::format("<a class=\"v\" href=\"/cgi/replay.pl?id={}\">verified</a>", entry.id)
+            : std::string("unverified");
     page += fmt::format(
         "<tr><td class=\"n\">{}</td><td>{}</td><td class=\"n\">{}</td><td>{}</td><td>{}</td>"
-        "</tr>\n",
+        "<td>{}</td></tr>\n",
         ++rank, EscapeHtml(entry.name), entry.score, EscapeHtml(entry.country),
-        DateText(entry.submittedAt));
+        DateText(entry.submittedAt), race);
   }
   page += "</tbody>\n</table>\n";
   page += kPageEnd;

@@ -15,8 +15,9 @@ inline constexpr std::string_view kTableAddress = "/cgi/version.pl?prg=Brakkon&s
 // `text` with & < > " ' written as entities, safe in element content and quoted attributes.
 std::string EscapeHtml(std::string_view text);
 
-// The table of `entries`, ranked in the order given.
-std::string RenderTablePage(const std::vector<ScoreEntry>& entries);
+// The table of `entries`, ranked in the order given, each marked verified (with a link to
+// its race) or unverified; `verifiedOnly` says above it that only verified ones are listed.
+std::string RenderTablePage(const std::vector<ScoreEntry>& entries, bool verifiedOnly = false);
 
 // What the game is, and a link to the table.
 std::string RenderHomePage();

@@ -45,6 +45,9 @@ constexpr std::size_t kMaxLingerBytes = 64 * 1024;
 // A failed accept (out of file descriptors, mostly) is retried after a pause, not at once,
 // or the loop would spin on it.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+// A race recording of the largest size over a slow line; the head's deadline is for heads.
+constexpr auto kBodyTimeout = std::chrono::seconds(30);
+constexpr std::string_view kRacePath = "/cgi/replay.pl";
 
 std::string TimeText(std::int64_t secondsSinceEpoch) {
   return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}",
@@ -52,7 +55,7 @@ std::string TimeText(std::int64_t secondsSinceEpoch) {
 }
 
 Reply TextReply(int status, std::string_view line) {
-  return Reply{status, std::string(kPlainText), std::string(line) + "\n", 0};
+  return Reply{status, std::string(kPlainText), std::string(line) + "\n", 0, {}};
 }
 
 std::string_view StatusText(int status) {
@@ -74,6 +77,8 @@ const std::string kHeadTooLarge =
     fmt::format("the request line and headers exceed {} bytes", kMaxRequestBytes);
 const std::string kHeaderLineTooLong =
     fmt::format("a header line is longer than {} bytes", kMaxRequestBytes);
+const std::string kRaceTooLarge =
+    fmt::format("a race recording may hold at most {} bytes", kMaxRaceBytes);
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -253,6 +258,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void ReadHead() {
     parser_.emplace();
     parser_->header_limit(kParsedHeadBytes);
+    // A body's size is judged once the head is whole, by its path: the parser's own limit
+    // would refuse a large one as a malformed head.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(engine_.settings.readTimeout);
     http::async_read_header(
         stream_, buffer_, *parser_,
@@ -295,7 +303,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (target_.size() > kMaxRequestBytes) return Answer(TextReply(414, kTargetTooLong));
     if (HeadBytes(req) > kMaxRequestBytes) return Answer(TextReply(431, kHeadTooLarge));
-    // The body, if any, is never read: the connection cannot carry on past it.
+    body_.clear();
+    if (req.method() == http::verb::post && PathOf(target_) == kRacePath) return ReadBody();
+    // Any other body is never read: the connection cannot carry on past it.
     if (req.count(http::field::transfer_encoding) > 0 ||
         parser_->content_length().value_or(0) != 0) {
       keepAlive_ = false;
@@ -308,11 +318,42 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Route();
   }
 
+  static std::string PathOf(std::string_view target) {
+    return DecodeUrl(target.substr(0, std::min(target.find('?'), target.size())), false);
+  }
+
+  // A race recording: refused unread when it says it is too large, read whole otherwise.
+  void ReadBody() {
+    if (parser_->content_length().value_or(0) > kMaxRaceBytes) {
+      keepAlive_ = false;
+      return Answer(TextReply(413, kRaceTooLarge));
+    }
+    bodyParser_.emplace(std::move(*parser_));
+    parser_.reset();
+    bodyParser_->body_limit(kMaxRaceBytes);
+    stream_.expires_after(kBodyTimeout);
+    http::async_read(
+        stream_, buffer_, *bodyParser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
+  }
+
+  void OnBody(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+      keepAlive_ = false;
+      return Answer(TextReply(413, kRaceTooLarge));
+    }
+    if (ec) return;  // gone, or too slow
+    body_ = std::move(bodyParser_->get().body());
+    bodyParser_.reset();
+    Route();
+  }
+
   void Route() {
     const bool get = method_ == "GET" || head_;
     const std::size_t queryStart = std::min(target_.find('?'), target_.size());
-    const std::string path = DecodeUrl(std::string_view(target_).substr(0, queryStart), false);
+    const std::string path = PathOf(target_);
     if (get && path == "/") return Answer(engine_.service.HomePage());
+    if (path == kRacePath && (get || method_ == "POST")) return RouteRace(get, queryStart);
     if (!get || path != "/cgi/version.pl") return Answer(TextReply(404, StatusText(404)));
 
     Query query(std::string_view(target_).substr(std::min(queryStart + 1, target_.size())));
@@ -338,6 +379,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
       case CgiRequest::kAmbiguous:
         return Answer(TextReply(400, "the query holds more than one of version, hs and show"));
     }
+  }
+
+  void RouteRace(bool get, std::size_t queryStart) {
+    Query query(std::string_view(target_).substr(std::min(queryStart + 1, target_.size())));
+    const std::string_view key = get ? "id" : "p";
+    std::optional<std::string> value;
+    if (query.Count(key) == 1) value = *query.Find(key);
+    if (get) {
+      return AnswerFromStore(
+          [this, value = std::move(value)] { return engine_.service.DownloadRace(value); }, false);
+    }
+    return AnswerFromStore([this, value = std::move(value)] {
+      return engine_.service.UploadRace(address_, value, body_);
+    });
   }
 
   // The database may wait on a disk flush, so its work runs on the store's threads and the
@@ -368,6 +423,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       response_.set(http::field::retry_after, std::to_string(reply.retryAfterSeconds));
     }
     if (noStore) response_.set(http::field::cache_control, "no-store");
+    if (!reply.fileName.empty()) {
+      response_.set(http::field::content_disposition,
+                    fmt::format("attachment; filename=\"{}\"", reply.fileName));
+    }
     response_.body() = std::move(reply.body);
     response_.keep_alive(keepAlive_);
     response_.prepare_payload();
@@ -401,6 +460,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
+  std::optional<http::request_parser<http::string_body>> bodyParser_;
+  std::string body_;  // the request's body, read only for a race upload
   http::response<http::string_body> response_;
   std::string peer_;
   std::string address_;  // the client the current request counts against

@@ -13,7 +13,7 @@
 
 namespace brakkon::server {
 
-// Bytes of the request line and headers together; no request may carry a body.
+// Bytes of the request line and headers together; only a race upload may carry a body.
 inline constexpr std::size_t kMaxRequestBytes = 4096;
 
 // Connections cost a socket and a few hundred bytes while they wait, not a thread, so a

@@ -10,13 +10,18 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "records/recording_header.h"
 #include "server/command_line.h"
 #include "server/http_server.h"
+#include "server/race_check.h"
+#include "server/race_verifier.h"
 #include "server/score_service.h"
 #include "server/score_store.h"
 
@@ -27,6 +32,43 @@ using namespace brakkon::server;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr auto kStopRetry = std::chrono::milliseconds(50);
+
+void LogWithTime(const std::string& line) {
+  LogToStandardError(fmt::format("{:%Y-%m-%dT%H:%M:%SZ} {}",
+                                 fmt::gmtime(static_cast<std::time_t>(SystemSeconds())), line));
+}
+
+// Each check runs this very program as its child, so the server and its checks always
+// come from one build.
+std::unique_ptr<RaceVerifier> StartRaceChecks(const ServerOptions& options, ScoreStore& store) {
+  std::error_code error;
+  const std::string dataDir = std::filesystem::absolute(options.dataDir, error).string();
+  const std::string fingerprint = brakkon::records::RaceDataFingerprint(dataDir);
+  if (fingerprint.empty()) {
+    throw std::runtime_error(fmt::format("--data: cannot read {}/{}", options.dataDir,
+                                         brakkon::records::kRaceDataFile));
+  }
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error) throw std::runtime_error("cannot find this program to run race checks with");
+  VerifySettings settings;
+  settings.threads = options.verifyThreads;
+  settings.limits = {options.checkTicks, options.checkCpuSeconds};
+  auto verifier = std::make_unique<RaceVerifier>(
+      store,
+      [program, dataDir](const std::string& recording, const CheckLimits& limits) {
+        return PlayInChild(program, dataDir, recording, limits);
+      },
+      fingerprint, settings, LogWithTime);
+  const std::vector<PendingRace> pending = store.Backend().PendingRaces();
+  for (const PendingRace& race : pending) {
+    verifier->Resume(RaceJob{race.recordId, race.score, race.recording});
+  }
+  std::cerr << fmt::format(
+                   "race checks on the data in {} (race data {}), {} at once, {} taken up again",
+                   dataDir, fingerprint, settings.threads, pending.size())
+            << std::endl;
+  return verifier;
+}
 
 int Serve(const ServerOptions& options) {
   // SIGINT and SIGTERM are taken by one thread with sigwait, since stopping the server is
@@ -43,6 +85,14 @@ int Serve(const ServerOptions& options) {
 
   ScoreStore store(options.databasePath);
   ScoreService service(store, SystemSeconds);
+  service.SetVerifiedOnly(options.verifiedOnly);
+  std::unique_ptr<RaceVerifier> verifier;
+  if (options.dataDir.empty()) {
+    std::cerr << "race checks are off (no --data): race uploads are answered 501" << std::endl;
+  } else {
+    verifier = StartRaceChecks(options, store);
+    service.SetVerifier(verifier.get());
+  }
   HttpSettings settings;
   settings.trustedProxies = TrustedProxies(options.trustedProxies);
   ScoreHttpServer server(service, SystemSeconds, LogToStandardError, settings);
@@ -73,6 +123,22 @@ std::string DateText(std::int64_t secondsSinceEpoch) {
                      fmt::gmtime(static_cast<std::time_t>(secondsSinceEpoch)));
 }
 
+std::string RaceText(const StoredRecord& record) {
+  switch (record.entry.verdict) {
+    case RaceVerdict::kNone:
+      return "-";
+    case RaceVerdict::kPending:
+      return "pending";
+    case RaceVerdict::kVerified:
+      return "verified";
+    case RaceVerdict::kRefuted:
+      return "refuted: " + record.reason;
+    case RaceVerdict::kRefused:
+      return "refused: " + record.reason;
+  }
+  return "?";
+}
+
 // One moderator's action; what it did goes to standard output, and a request that finds
 // nothing to act on fails with exit code 1 so scripts notice.
 int Administer(const AdminOptions& admin) {
@@ -80,11 +146,12 @@ int Administer(const AdminOptions& admin) {
   StoreBackend& backend = store.Backend();
   switch (admin.action) {
     case AdminAction::kList:
-      std::cout << "id\tsubmitted\taddress\tscore\tname\tcountry\n";
+      std::cout << "id\tsubmitted\taddress\tscore\tname\tcountry\trace\n";
       for (const StoredRecord& record : backend.LastRecords(admin.last)) {
-        std::cout << fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", record.id,
+        std::cout << fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\n", record.id,
                                  DateText(record.entry.submittedAt), record.address,
-                                 record.entry.score, record.entry.name, record.entry.country);
+                                 record.entry.score, record.entry.name, record.entry.country,
+                                 RaceText(record));
       }
       return 0;
     case AdminAction::kRemove:
@@ -136,6 +203,8 @@ int main(int argc, char** argv) {
     case CommandKind::kPrintProtocol:
       std::cout << ProtocolText();
       return 0;
+    case CommandKind::kCheckRace:
+      return RunRaceCheck(std::vector<std::string>(argv + 1, argv + argc));
     case CommandKind::kServe:
     case CommandKind::kAdmin:
       break;

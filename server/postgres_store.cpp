@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <span>
 #include <utility>
 
@@ -57,7 +58,19 @@ constexpr std::string_view kVersion2[] = {
     "CREATE INDEX submissions_by_address ON submissions (address, submitted_at)",
     "CREATE INDEX submissions_by_time ON submissions (submitted_at)",
 };
-constexpr std::span<const std::string_view> kSteps[] = {kVersion1, kVersion2};
+constexpr std::string_view kVersion3[] = {
+    // ON DELETE CASCADE: a record removed while its race is being attached by another server
+    // takes that race with it, where an explicit delete could miss the uncommitted row.
+    "CREATE TABLE races ("
+    " score_id BIGINT PRIMARY KEY REFERENCES scores (id) ON DELETE CASCADE,"
+    " verdict INTEGER NOT NULL,"
+    " reason TEXT NOT NULL DEFAULT '',"
+    " uploaded_at BIGINT NOT NULL,"
+    " recording TEXT NOT NULL)",
+    // A restarted server looks up what it still has to check, in the order it came.
+    "CREATE INDEX races_by_verdict ON races (verdict, uploaded_at)",
+};
+constexpr std::span<const std::string_view> kSteps[] = {kVersion1, kVersion2, kVersion3};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // A failed statement, with the SQLSTATE that says whether trying again may help.
@@ -131,6 +144,22 @@ Result Exec(PGconn* connection, std::string_view sql,
 
 std::string Number(std::int64_t value) {
   return std::to_string(value);
+}
+
+constexpr int Code(RaceVerdict verdict) {
+  return static_cast<int>(verdict);
+}
+
+// Reads a ScoreEntry from the columns id, name, score, country, submitted_at, verdict.
+ScoreEntry EntryAt(const Result& result, int row) {
+  ScoreEntry entry;
+  entry.id = result.Int(row, 0);
+  entry.name = result.Text(row, 1);
+  entry.score = static_cast<std::int32_t>(result.Int(row, 2));
+  entry.country = result.Text(row, 3);
+  entry.submittedAt = result.Int(row, 4);
+  entry.verdict = static_cast<RaceVerdict>(result.Int(row, 5));
+  return entry;
 }
 
 PGconn* Connect(const std::string& uri) {
@@ -295,18 +324,89 @@ ClaimResult PostgresStore::StoreScore(std::string_view p, std::string_view addre
   });
 }
 
-std::vector<ScoreEntry> PostgresStore::BestScores(int limit) {
+std::vector<ScoreEntry> PostgresStore::BestScores(int limit, bool verifiedOnly) {
+  const std::string sql =
+      verifiedOnly ? fmt::format(
+                         "SELECT s.id, s.name, s.score, s.country, s.submitted_at, r.verdict"
+                         " FROM scores AS s JOIN races AS r ON r.score_id = s.id"
+                         " WHERE r.verdict = {}"
+                         " ORDER BY s.score DESC, s.submitted_at, s.id LIMIT $1",
+                         Code(RaceVerdict::kVerified))
+                   : fmt::format(
+                         "SELECT s.id, s.name, s.score, s.country, s.submitted_at,"
+                         " coalesce(r.verdict, {}) FROM scores AS s"
+                         " LEFT JOIN races AS r ON r.score_id = s.id"
+                         " WHERE r.verdict IS DISTINCT FROM {}"
+                         " ORDER BY s.score DESC, s.submitted_at, s.id LIMIT $1",
+                         Code(RaceVerdict::kNone), Code(RaceVerdict::kRefuted));
   PgSession session(*this);
-  const Result best = Exec(session.Get(),
-                           "SELECT name, score, country, submitted_at FROM scores"
-                           " ORDER BY score DESC, submitted_at, id LIMIT $1",
-                           {Number(limit)});
+  const Result best = Exec(session.Get(), sql, {Number(limit)});
   std::vector<ScoreEntry> entries;
-  for (int row = 0; row < best.Rows(); ++row) {
-    entries.push_back({best.Text(row, 0), static_cast<std::int32_t>(best.Int(row, 1)),
-                       best.Text(row, 2), best.Int(row, 3)});
-  }
+  for (int row = 0; row < best.Rows(); ++row) entries.push_back(EntryAt(best, row));
   return entries;
+}
+
+AttachOutcome PostgresStore::AttachRace(std::string_view p, std::string_view address,
+                                        std::int64_t storedSince, std::string_view recording) {
+  return InTransaction("BEGIN", [&](PGconn* c) -> AttachOutcome {
+    // FOR KEY SHARE: a removal of the record waits for this upload rather than slipping in
+    // between the look and the insert.
+    const Result found =
+        Exec(c, "SELECT id, score, address, submitted_at FROM scores WHERE p = $1 FOR KEY SHARE",
+             {std::string(p)});
+    if (found.Rows() == 0) return {AttachResult::kUnknownRecord};
+    if (found.Text(0, 2) != address) return {AttachResult::kOtherAddress};
+    if (found.Int(0, 3) < storedSince) return {AttachResult::kStaleRecord};
+    const std::int64_t id = found.Int(0, 0);
+    // A second upload of the same race, from any process, waits on the first one's row and
+    // then inserts nothing.
+    const Result added =
+        Exec(c,
+             "INSERT INTO races (score_id, verdict, uploaded_at, recording)"
+             " VALUES ($1, $2, $3, $4) ON CONFLICT (score_id) DO NOTHING"
+             " RETURNING score_id",
+             {Number(id), Number(Code(RaceVerdict::kPending)),
+              Number(static_cast<std::int64_t>(std::time(nullptr))), std::string(recording)});
+    if (added.Rows() == 0) return {AttachResult::kAlreadyAttached};
+    return {AttachResult::kAttached, id, static_cast<std::int32_t>(found.Int(0, 1))};
+  });
+}
+
+void PostgresStore::SetVerdict(std::int64_t recordId, RaceVerdict verdict,
+                               std::string_view reason) {
+  InTransaction("BEGIN", [&](PGconn* c) {
+    const bool changed = Exec(c, "UPDATE races SET verdict = $1, reason = $2 WHERE score_id = $3",
+                              {Number(Code(verdict)), std::string(reason), Number(recordId)})
+                             .Changed() > 0;
+    if (changed) Exec(c, "UPDATE table_state SET generation = generation + 1");
+    return changed;
+  });
+}
+
+std::optional<std::string> PostgresStore::VerifiedRace(std::int64_t recordId) {
+  PgSession session(*this);
+  const Result found =
+      Exec(session.Get(),
+           fmt::format("SELECT recording FROM races WHERE score_id = $1 AND verdict = {}",
+                       Code(RaceVerdict::kVerified)),
+           {Number(recordId)});
+  if (found.Rows() == 0) return std::nullopt;
+  return found.Text(0, 0);
+}
+
+std::vector<PendingRace> PostgresStore::PendingRaces() {
+  PgSession session(*this);
+  const Result list =
+      Exec(session.Get(), fmt::format("SELECT r.score_id, s.score, r.recording FROM races AS r"
+                                      " JOIN scores AS s ON s.id = r.score_id WHERE r.verdict = {}"
+                                      " ORDER BY r.uploaded_at, r.score_id",
+                                      Code(RaceVerdict::kPending)));
+  std::vector<PendingRace> races;
+  for (int row = 0; row < list.Rows(); ++row) {
+    races.push_back(
+        {list.Int(row, 0), static_cast<std::int32_t>(list.Int(row, 1)), list.Text(row, 2)});
+  }
+  return races;
 }
 
 std::int64_t PostgresStore::TableGeneration() {
@@ -376,21 +476,23 @@ std::vector<Ban> PostgresStore::Bans() {
 std::vector<StoredRecord> PostgresStore::LastRecords(int count) {
   PgSession session(*this);
   const Result list = Exec(session.Get(),
-                           "SELECT id, name, score, country, submitted_at, address FROM scores"
-                           " ORDER BY id DESC LIMIT $1",
+                           fmt::format("SELECT s.id, s.name, s.score, s.country, s.submitted_at,"
+                                       " coalesce(r.verdict, {}), s.address, coalesce(r.reason, '')"
+                                       " FROM scores AS s LEFT JOIN races AS r ON r.score_id = s.id"
+                                       " ORDER BY s.id DESC LIMIT $1",
+                                       Code(RaceVerdict::kNone)),
                            {Number(count)});
   std::vector<StoredRecord> records;
   for (int row = 0; row < list.Rows(); ++row) {
-    records.push_back({list.Int(row, 0),
-                       {list.Text(row, 1), static_cast<std::int32_t>(list.Int(row, 2)),
-                        list.Text(row, 3), list.Int(row, 4)},
-                       list.Text(row, 5)});
+    const ScoreEntry entry = EntryAt(list, row);
+    records.push_back({entry.id, entry, list.Text(row, 6), list.Text(row, 7)});
   }
   return records;
 }
 
 bool PostgresStore::RemoveRecord(std::int64_t id) {
   return InTransaction("BEGIN", [&](PGconn* c) {
+    // Its race goes with it, by the cascade.
     const bool removed = Exec(c, "DELETE FROM scores WHERE id = $1", {Number(id)}).Changed() > 0;
     if (removed) Exec(c, "UPDATE table_state SET generation = generation + 1");
     return removed;

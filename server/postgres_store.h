@@ -25,7 +25,12 @@ class PostgresStore final : public StoreBackend {
                  std::int64_t forgetBefore) override;
   ClaimResult StoreScore(std::string_view p, std::string_view address, std::int64_t freshSince,
                          const ScoreEntry& entry) override;
-  std::vector<ScoreEntry> BestScores(int limit) override;
+  std::vector<ScoreEntry> BestScores(int limit, bool verifiedOnly) override;
+  AttachOutcome AttachRace(std::string_view p, std::string_view address, std::int64_t storedSince,
+                           std::string_view recording) override;
+  void SetVerdict(std::int64_t recordId, RaceVerdict verdict, std::string_view reason) override;
+  std::optional<std::string> VerifiedRace(std::int64_t recordId) override;
+  std::vector<PendingRace> PendingRaces() override;
   std::int64_t TableGeneration() override;
   bool Shared() const override { return true; }
   bool AllowSubmission(std::string_view address, std::int64_t now, std::size_t maxEvents,

@@ -5,10 +5,13 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <system_error>
 
+#include "records/replay_script.h"
 #include "records/score_codec.h"
+#include "server/race_verifier.h"
 #include "server/html_pages.h"
 #include "server/submission_record.h"
 
@@ -35,7 +38,7 @@ std::string FreshTicket() {
 }
 
 Reply Refuse(std::string reason) {
-  return Reply{400, std::string(kPlainText), std::move(reason) + "\n", 0};
+  return Reply{400, std::string(kPlainText), std::move(reason) + "\n", 0, {}};
 }
 
 std::string ClaimRefusal(ClaimResult result) {
@@ -49,6 +52,23 @@ std::string ClaimRefusal(ClaimResult result) {
     case ClaimResult::kOtherAddress:
       return "p was issued to another address";
     case ClaimResult::kStored:
+      break;
+  }
+  return "p was refused";
+}
+
+std::string AttachRefusal(AttachResult result) {
+  switch (result) {
+    case AttachResult::kUnknownRecord:
+      return "no record was accepted with this p";
+    case AttachResult::kOtherAddress:
+      return "the record with this p came from another address";
+    case AttachResult::kStaleRecord:
+      return fmt::format("the record with this p is older than {} minutes",
+                         kTicketLifetimeSeconds / 60);
+    case AttachResult::kAlreadyAttached:
+      return "the record with this p has its race already";
+    case AttachResult::kAttached:
       break;
   }
   return "p was refused";
@@ -74,7 +94,7 @@ Reply ScoreService::VersionQuery(const std::string& address) {
   const std::int64_t now = clock_();
   const std::string ticket = FreshTicket();
   store_.AddTicket(ticket, address, now, now - kTicketLifetimeSeconds);
-  return Reply{200, std::string(kPlainText), "OK|1|0|0|" + ticket + "|", 0};
+  return Reply{200, std::string(kPlainText), "OK|1|0|0|" + ticket + "|", 0, {}};
 }
 
 Reply ScoreService::Submit(const std::string& address, std::optional<std::string_view> inf) {
@@ -82,7 +102,7 @@ Reply ScoreService::Submit(const std::string& address, std::optional<std::string
   StoreBackend& backend = store_.Backend();
   if (const std::optional<std::string> reason = backend.BanReason(address)) {
     return Reply{403, std::string(kPlainText),
-                 fmt::format("this address may not submit results: {}\n", *reason), 0};
+                 fmt::format("this address may not submit results: {}\n", *reason), 0, {}};
   }
   const bool allowed =
       backend.Shared()
@@ -92,7 +112,7 @@ Reply ScoreService::Submit(const std::string& address, std::optional<std::string
     return Reply{
         429, std::string(kPlainText),
         fmt::format("more than {} submissions a minute from this address\n", kSubmissionsPerMinute),
-        kRateWindowSeconds};
+        kRateWindowSeconds, {}};
   }
   if (!inf) return Refuse("the request needs exactly one inf parameter");
   auto read = ReadSubmission(*inf);
@@ -102,7 +122,65 @@ Reply ScoreService::Submit(const std::string& address, std::optional<std::string
                                                {record.name, record.score, record.country, now});
   if (result != ClaimResult::kStored) return Refuse(ClaimRefusal(result));
   RefreshTable(backend.TableGeneration());
-  return Reply{200, std::string(kPlainText), "OK\n", 0};
+  return Reply{200, std::string(kPlainText), "OK\n", 0, {}};
+}
+
+Reply ScoreService::UploadRace(const std::string& address, std::optional<std::string_view> p,
+                               std::string_view recording) {
+  if (verifier_ == nullptr) {
+    return Reply{501, std::string(kPlainText),
+                 "this server does not check races: it was started without --data\n", 0, {}};
+  }
+  if (!p || p->empty()) return Refuse("the request needs exactly one p parameter");
+  if (recording.empty()) return Refuse("the request holds no race recording");
+  if (recording.size() > kMaxRaceBytes) {
+    return Reply{413, std::string(kPlainText),
+                 fmt::format("a race recording may hold at most {} bytes\n", kMaxRaceBytes), 0, {}};
+  }
+  // Read here, so that what is no recording at all is answered at once and never stored.
+  try {
+    replay::ParseReplayScript(recording, "the race");
+  } catch (const replay::ReplayScriptError& error) {
+    return Refuse(fmt::format("not a race recording: {}", error.what()));
+  }
+  if (!verifier_->Reserve()) {
+    return Reply{503, std::string(kPlainText),
+                 "too many races are waiting for their check; try again later\n", 60, {}};
+  }
+  AttachOutcome attached;
+  try {
+    attached = store_.Backend().AttachRace(*p, address, clock_() - kTicketLifetimeSeconds,
+                                           recording);
+  } catch (...) {
+    verifier_->Release();
+    throw;
+  }
+  if (attached.result != AttachResult::kAttached) {
+    verifier_->Release();
+    return Refuse(AttachRefusal(attached.result));
+  }
+  verifier_->Submit(RaceJob{attached.recordId, attached.score, std::string(recording)});
+  return Reply{202, std::string(kPlainText), "accepted: the race will be checked\n", 0, {}};
+}
+
+Reply ScoreService::DownloadRace(std::optional<std::string_view> id) {
+  std::int64_t number = 0;
+  const std::string_view text = id.value_or("");
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || number <= 0) {
+    return Refuse("the request needs one id, a record's number");
+  }
+  std::optional<std::string> race = store_.Backend().VerifiedRace(number);
+  if (!race) {
+    return Reply{404, std::string(kPlainText), "no verified race has this id\n", 0, {}};
+  }
+  return Reply{200, std::string(kPlainText), std::move(*race), 0,
+               fmt::format("brakkon-race-{}.txt", number)};
+}
+
+void ScoreService::SetVerifiedOnly(bool verifiedOnly) {
+  verifiedOnly_ = verifiedOnly;
+  tableGeneration_ = -1;  // the next page is built anew
 }
 
 Reply ScoreService::TablePage() {
@@ -113,11 +191,11 @@ Reply ScoreService::TablePage() {
     std::lock_guard lock(tableMutex_);
     page = tablePage_;
   }
-  return Reply{200, std::string(kHtml), *page, 0};
+  return Reply{200, std::string(kHtml), *page, 0, {}};
 }
 
 Reply ScoreService::HomePage() const {
-  return Reply{200, std::string(kHtml), homePage_, 0};
+  return Reply{200, std::string(kHtml), homePage_, 0, {}};
 }
 
 void ScoreService::RefreshTable(std::int64_t generation) {
@@ -125,7 +203,7 @@ void ScoreService::RefreshTable(std::int64_t generation) {
   // Read before the rows: a change in between makes the next request rebuild again, never
   // leaves a stale table looking fresh.
   if (generation == tableGeneration_ && tablePage_) return;
-  auto page = std::make_shared<const std::string>(RenderTablePage(store_.BestScores(kTableLength)));
+  auto page = std::make_shared<const std::string>(RenderTablePage(store_.BestScores(kTableLength, verifiedOnly_), verifiedOnly_));
   std::lock_guard lock(tableMutex_);
   tablePage_ = std::move(page);
   tableGeneration_ = generation;

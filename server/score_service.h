@@ -26,12 +26,17 @@ inline constexpr int kTableLength = 100;
 inline constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
 inline constexpr std::string_view kHtml = "text/html; charset=utf-8";
 
+inline constexpr std::size_t kMaxRaceBytes = std::size_t{1} << 20;
+
 struct Reply {
   int status = 200;
   std::string contentType{kPlainText};
   std::string body;
   std::int64_t retryAfterSeconds = 0;  // 0: no Retry-After
+  std::string fileName;                // a download's name; empty: shown in the browser
 };
+
+class RaceVerifier;
 
 // Thread-safe; `store` must outlive the service.
 class ScoreService {
@@ -44,6 +49,18 @@ class ScoreService {
   // Checks and stores one result. `inf` is empty when the request held no inf or several.
   // A banned address gets 403 with the moderator's reason before anything else is looked at.
   Reply Submit(const std::string& address, std::optional<std::string_view> inf);
+
+  // Takes the race behind the record sent with `p` for checking. Without a verifier the
+  // server does not check races, and says so with 501.
+  Reply UploadRace(const std::string& address, std::optional<std::string_view> p,
+                   std::string_view recording);
+  // The recording of a verified record, as a file to save.
+  Reply DownloadRace(std::optional<std::string_view> id);
+
+  // Races are checked by `verifier` from now on; null stops taking them. Not while serving.
+  void SetVerifier(RaceVerifier* verifier) { verifier_ = verifier; }
+  // The table shows verified records only. Not while serving.
+  void SetVerifiedOnly(bool verifiedOnly);
 
   // The best results, rebuilt only when the table changed, in this process or any other.
   Reply TablePage();
@@ -58,6 +75,8 @@ class ScoreService {
   ScoreStore& store_;
   Clock clock_;
   RateLimiter submissions_;
+  RaceVerifier* verifier_ = nullptr;
+  bool verifiedOnly_ = false;
   std::string homePage_;
   std::mutex refreshMutex_;  // one rebuild at a time, so the last stored result is never lost
   mutable std::mutex tableMutex_;

@@ -12,11 +12,22 @@
 
 namespace brakkon::server {
 
+// Where the check of a record's race stands. Stored as these numbers.
+enum class RaceVerdict : std::int32_t {
+  kNone = 0,      // no race was uploaded for the record
+  kPending = 1,   // uploaded, not checked yet
+  kVerified = 2,  // the race, played again, ends with the record's score
+  kRefuted = 3,   // it ends otherwise, or is no race of this game; the record is not shown
+  kRefused = 4,   // the check was given up (too long, too much processor time)
+};
+
 struct ScoreEntry {
   std::string name;
   std::int32_t score = 0;
   std::string country;
   std::int64_t submittedAt = 0;  // seconds since the Unix epoch
+  std::int64_t id = 0;           // filled in by the store's reads
+  RaceVerdict verdict = RaceVerdict::kNone;
 };
 
 // A stored result as a moderator sees it.
@@ -24,6 +35,7 @@ struct StoredRecord {
   std::int64_t id = 0;
   ScoreEntry entry;
   std::string address;
+  std::string reason;  // why the race was refuted or refused, if it was
 };
 
 struct Ban {
@@ -37,6 +49,28 @@ struct Ban {
 struct TicketLimits {
   std::size_t perAddress = 64;
   std::size_t total = 100'000;
+};
+
+// What AttachRace found.
+enum class AttachResult {
+  kAttached,
+  kUnknownRecord,  // no record was stored with that p
+  kOtherAddress,   // the record came from another address
+  kStaleRecord,    // stored before the upload's window
+  kAlreadyAttached,
+};
+
+struct AttachOutcome {
+  AttachResult result = AttachResult::kUnknownRecord;
+  std::int64_t recordId = 0;  // with kAttached
+  std::int32_t score = 0;     // the record's, with kAttached
+};
+
+// A race waiting for its check, as a restarted server finds it.
+struct PendingRace {
+  std::int64_t recordId = 0;
+  std::int32_t score = 0;
+  std::string recording;
 };
 
 enum class ClaimResult {
@@ -54,7 +88,7 @@ class StoreError : public std::runtime_error {
 };
 
 // The schema version this program creates and upgrades databases to.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // One kind of database. Every call is thread-safe.
 class StoreBackend {
@@ -65,7 +99,20 @@ class StoreBackend {
                          std::int64_t forgetBefore) = 0;
   virtual ClaimResult StoreScore(std::string_view p, std::string_view address,
                                  std::int64_t freshSince, const ScoreEntry& entry) = 0;
-  virtual std::vector<ScoreEntry> BestScores(int limit) = 0;
+  // Refuted records are left out; with `verifiedOnly` everything but verified ones is.
+  virtual std::vector<ScoreEntry> BestScores(int limit, bool verifiedOnly) = 0;
+
+  // Keeps `recording` as the race of the record stored with `p`, from `address` no earlier
+  // than `storedSince`, with the verdict kPending, unless that record has a race already.
+  virtual AttachOutcome AttachRace(std::string_view p, std::string_view address,
+                                   std::int64_t storedSince, std::string_view recording) = 0;
+  // Records the check's outcome; `reason` says why for anything but kVerified. Changes the
+  // table's generation, since the verdict decides what the table shows.
+  virtual void SetVerdict(std::int64_t recordId, RaceVerdict verdict, std::string_view reason) = 0;
+  // The race of a record that is shown as verified; none for any other record.
+  virtual std::optional<std::string> VerifiedRace(std::int64_t recordId) = 0;
+  // Every race still kPending, oldest first.
+  virtual std::vector<PendingRace> PendingRaces() = 0;
   // Changes whenever a result is stored or removed, by this process or any other.
   virtual std::int64_t TableGeneration() = 0;
 
@@ -115,7 +162,9 @@ class ScoreStore {
   }
 
   // The best `limit` results, highest score first; on equal scores the earlier one first.
-  std::vector<ScoreEntry> BestScores(int limit) { return backend_->BestScores(limit); }
+  std::vector<ScoreEntry> BestScores(int limit, bool verifiedOnly = false) {
+    return backend_->BestScores(limit, verifiedOnly);
+  }
 
   StoreBackend& Backend() { return *backend_; }
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
 #include <span>
 
@@ -100,8 +101,36 @@ constexpr std::string_view kVersion2[] = {
     "CREATE TABLE table_state (id INTEGER PRIMARY KEY CHECK (id = 1), generation INTEGER NOT NULL)",
     "INSERT INTO table_state (id, generation) VALUES (1, 0)",
 };
-constexpr std::span<const std::string_view> kSteps[] = {kVersion1, kVersion2};
+constexpr std::string_view kVersion3[] = {
+    // The recording goes last: SQLite reads a row's columns in order, and every table read
+    // joins in the verdict, which must not wait behind a long recording's overflow pages.
+    "CREATE TABLE races ("
+    " score_id INTEGER PRIMARY KEY REFERENCES scores (id),"
+    " verdict INTEGER NOT NULL,"
+    " reason TEXT NOT NULL DEFAULT '',"
+    " uploaded_at INTEGER NOT NULL,"
+    " recording TEXT NOT NULL)",
+    // A restarted server looks up what it still has to check, in the order it came.
+    "CREATE INDEX races_by_verdict ON races (verdict, uploaded_at)",
+};
+constexpr std::span<const std::string_view> kSteps[] = {kVersion1, kVersion2, kVersion3};
 static_assert(std::size(kSteps) == kSchemaVersion);
+
+constexpr std::int64_t Code(RaceVerdict verdict) {
+  return static_cast<std::int64_t>(verdict);
+}
+
+// Reads a ScoreEntry from the columns id, name, score, country, submitted_at, verdict.
+ScoreEntry EntryAt(Statement& row) {
+  ScoreEntry entry;
+  entry.id = row.Int(0);
+  entry.name = row.Text(1);
+  entry.score = static_cast<std::int32_t>(row.Int(2));
+  entry.country = row.Text(3);
+  entry.submittedAt = row.Int(4);
+  entry.verdict = static_cast<RaceVerdict>(row.Int(5));
+  return entry;
+}
 
 sqlite3* OpenDatabase(const std::string& path) {
   sqlite3* db = nullptr;
@@ -221,10 +250,31 @@ SqliteStore::SqliteStore(const std::string& path, TicketLimits limits)
         scoresDb_,
         "INSERT INTO scores (name, score, country, submitted_at, address, p)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    bestScores_ =
-        std::make_unique<Statement>(scoresDb_,
-                                    "SELECT name, score, country, submitted_at FROM scores"
-                                    " ORDER BY score DESC, submitted_at, id LIMIT ?1");
+    bestScores_ = std::make_unique<Statement>(
+        scoresDb_,
+        fmt::format("SELECT s.id, s.name, s.score, s.country, s.submitted_at,"
+                    " coalesce(r.verdict, {}) FROM scores AS s"
+                    " LEFT JOIN races AS r ON r.score_id = s.id WHERE r.verdict IS NOT {}"
+                    " ORDER BY s.score DESC, s.submitted_at, s.id LIMIT ?1",
+                    Code(RaceVerdict::kNone), Code(RaceVerdict::kRefuted)));
+    // CROSS JOIN keeps scores the outer loop, so the rank index gives the order and the limit
+    // ends the scan; left to itself SQLite would sort every verified record on each read.
+    bestVerified_ = std::make_unique<Statement>(
+        scoresDb_, fmt::format("SELECT s.id, s.name, s.score, s.country, s.submitted_at,"
+                               " r.verdict FROM scores AS s"
+                               " CROSS JOIN races AS r ON r.score_id = s.id WHERE r.verdict = {}"
+                               " ORDER BY s.score DESC, s.submitted_at, s.id LIMIT ?1",
+                               Code(RaceVerdict::kVerified)));
+    findRecord_ = std::make_unique<Statement>(
+        scoresDb_,
+        "SELECT s.id, s.score, s.address, s.submitted_at, r.score_id IS NOT NULL"
+        " FROM scores AS s LEFT JOIN races AS r ON r.score_id = s.id WHERE s.p = ?1");
+    insertRace_ = std::make_unique<Statement>(
+        scoresDb_,
+        "INSERT INTO races (score_id, verdict, uploaded_at, recording) VALUES (?1, ?2, ?3, ?4)");
+    verifiedRace_ = std::make_unique<Statement>(
+        scoresDb_, fmt::format("SELECT recording FROM races WHERE score_id = ?1 AND verdict = {}",
+                               Code(RaceVerdict::kVerified)));
     bumpGeneration_ = std::make_unique<Statement>(
         scoresDb_, "UPDATE table_state SET generation = generation + 1");
 
@@ -256,9 +306,10 @@ SqliteStore::~SqliteStore() {
 void SqliteStore::Close() {
   // Statements go before their connections.
   for (auto* statement :
-       {&scoresBegin_, &scoresCommit_, &scoresRollback_, &findTicket_, &useTicket_, &insertScore_,
-        &bestScores_, &bumpGeneration_, &ticketsBegin_, &ticketsCommit_, &ticketsRollback_,
-        &forgetExpired_, &insertTicket_, &trimAddress_, &trimTotal_, &dataVersion_,
+       {&scoresBegin_,   &scoresCommit_,   &scoresRollback_, &findTicket_,    &useTicket_,
+        &insertScore_,   &bestScores_,     &bestVerified_,   &findRecord_,    &insertRace_,
+        &verifiedRace_,  &bumpGeneration_, &ticketsBegin_,   &ticketsCommit_, &ticketsRollback_,
+        &forgetExpired_, &insertTicket_,   &trimAddress_,    &trimTotal_,     &dataVersion_,
         &readGeneration_}) {
     statement->reset();
   }
@@ -310,16 +361,78 @@ ClaimResult SqliteStore::StoreScore(std::string_view p, std::string_view address
   return ClaimResult::kStored;
 }
 
-std::vector<ScoreEntry> SqliteStore::BestScores(int limit) {
+std::vector<ScoreEntry> SqliteStore::BestScores(int limit, bool verifiedOnly) {
   std::lock_guard lock(mutex_);
   std::vector<ScoreEntry> entries;
-  Statement& best = bestScores_->Start().Bind(1, static_cast<std::int64_t>(limit));
-  while (best.Step()) {
-    entries.push_back(
-        {best.Text(0), static_cast<std::int32_t>(best.Int(1)), best.Text(2), best.Int(3)});
-  }
+  Statement& best = (verifiedOnly ? *bestVerified_ : *bestScores_)
+                        .Start()
+                        .Bind(1, static_cast<std::int64_t>(limit));
+  while (best.Step()) entries.push_back(EntryAt(best));
   best.Start();
   return entries;
+}
+
+AttachOutcome SqliteStore::AttachRace(std::string_view p, std::string_view address,
+                                      std::int64_t storedSince, std::string_view recording) {
+  std::lock_guard lock(mutex_);
+  // BEGIN IMMEDIATE: another process on the same file cannot attach between the look and the
+  // insert.
+  TransactionGuard transaction(*scoresBegin_, *scoresCommit_, *scoresRollback_);
+  Statement& find = findRecord_->Start().Bind(1, p);
+  if (!find.Step()) return {AttachResult::kUnknownRecord};
+  const std::int64_t id = find.Int(0);
+  const auto score = static_cast<std::int32_t>(find.Int(1));
+  const std::string storedBy = find.Text(2);
+  const std::int64_t storedAt = find.Int(3);
+  const bool attached = find.Int(4) != 0;
+  find.Start();
+  if (storedBy != address) return {AttachResult::kOtherAddress};
+  if (storedAt < storedSince) return {AttachResult::kStaleRecord};
+  if (attached) return {AttachResult::kAlreadyAttached};
+  insertRace_->Start()
+      .Bind(1, id)
+      .Bind(2, Code(RaceVerdict::kPending))
+      .Bind(3, static_cast<std::int64_t>(std::time(nullptr)))
+      .Bind(4, recording)
+      .Run();
+  transaction.Commit();
+  return {AttachResult::kAttached, id, score};
+}
+
+void SqliteStore::SetVerdict(std::int64_t recordId, RaceVerdict verdict, std::string_view reason) {
+  std::lock_guard lock(mutex_);
+  AdHocTransaction transaction(scoresDb_);
+  Statement(scoresDb_, "UPDATE races SET verdict = ?1, reason = ?2 WHERE score_id = ?3")
+      .Start()
+      .Bind(1, Code(verdict))
+      .Bind(2, reason)
+      .Bind(3, recordId)
+      .Run();
+  if (sqlite3_changes(scoresDb_) > 0) bumpGeneration_->Start().Run();
+  transaction.Commit();
+}
+
+std::optional<std::string> SqliteStore::VerifiedRace(std::int64_t recordId) {
+  std::lock_guard lock(mutex_);
+  Statement& find = verifiedRace_->Start().Bind(1, recordId);
+  std::optional<std::string> recording;
+  if (find.Step()) recording = find.Text(0);
+  find.Start();
+  return recording;
+}
+
+std::vector<PendingRace> SqliteStore::PendingRaces() {
+  std::lock_guard lock(mutex_);
+  std::vector<PendingRace> races;
+  Statement list(scoresDb_,
+                 fmt::format("SELECT r.score_id, s.score, r.recording FROM races AS r"
+                             " JOIN scores AS s ON s.id = r.score_id WHERE r.verdict = {}"
+                             " ORDER BY r.uploaded_at, r.score_id",
+                             Code(RaceVerdict::kPending)));
+  while (list.Step()) {
+    races.push_back({list.Int(0), static_cast<std::int32_t>(list.Int(1)), list.Text(2)});
+  }
+  return races;
 }
 
 std::int64_t SqliteStore::TableGeneration() {
@@ -383,14 +496,15 @@ std::vector<StoredRecord> SqliteStore::LastRecords(int count) {
   std::lock_guard lock(mutex_);
   std::vector<StoredRecord> records;
   Statement list(scoresDb_,
-                 "SELECT id, name, score, country, submitted_at, address FROM scores"
-                 " ORDER BY id DESC LIMIT ?1");
+                 fmt::format("SELECT s.id, s.name, s.score, s.country, s.submitted_at,"
+                             " coalesce(r.verdict, {}), s.address, coalesce(r.reason, '')"
+                             " FROM scores AS s LEFT JOIN races AS r ON r.score_id = s.id"
+                             " ORDER BY s.id DESC LIMIT ?1",
+                             Code(RaceVerdict::kNone)));
   list.Start().Bind(1, static_cast<std::int64_t>(count));
   while (list.Step()) {
-    records.push_back(
-        {list.Int(0),
-         {list.Text(1), static_cast<std::int32_t>(list.Int(2)), list.Text(3), list.Int(4)},
-         list.Text(5)});
+    const ScoreEntry entry = EntryAt(list);
+    records.push_back({entry.id, entry, list.Text(6), list.Text(7)});
   }
   return records;
 }
@@ -398,6 +512,8 @@ std::vector<StoredRecord> SqliteStore::LastRecords(int count) {
 bool SqliteStore::RemoveRecord(std::int64_t id) {
   std::lock_guard lock(mutex_);
   AdHocTransaction transaction(scoresDb_);
+  // Its race first, since the race refers to the record and nothing else removes it.
+  Statement(scoresDb_, "DELETE FROM races WHERE score_id = ?1").Start().Bind(1, id).Run();
   Statement(scoresDb_, "DELETE FROM scores WHERE id = ?1").Start().Bind(1, id).Run();
   const bool removed = sqlite3_changes(scoresDb_) > 0;
   if (removed) bumpGeneration_->Start().Run();

@@ -23,7 +23,12 @@ class SqliteStore final : public StoreBackend {
                  std::int64_t forgetBefore) override;
   ClaimResult StoreScore(std::string_view p, std::string_view address, std::int64_t freshSince,
                          const ScoreEntry& entry) override;
-  std::vector<ScoreEntry> BestScores(int limit) override;
+  std::vector<ScoreEntry> BestScores(int limit, bool verifiedOnly) override;
+  AttachOutcome AttachRace(std::string_view p, std::string_view address, std::int64_t storedSince,
+                           std::string_view recording) override;
+  void SetVerdict(std::int64_t recordId, RaceVerdict verdict, std::string_view reason) override;
+  std::optional<std::string> VerifiedRace(std::int64_t recordId) override;
+  std::vector<PendingRace> PendingRaces() override;
   std::int64_t TableGeneration() override;
   // One process per file: its submission counts stay in memory, as they always have.
   bool Shared() const override { return false; }
@@ -52,6 +57,7 @@ class SqliteStore final : public StoreBackend {
   sqlite3* ticketsDb_ = nullptr;
   std::unique_ptr<Statement> scoresBegin_, scoresCommit_, scoresRollback_;
   std::unique_ptr<Statement> findTicket_, useTicket_, insertScore_, bestScores_, bumpGeneration_;
+  std::unique_ptr<Statement> bestVerified_, findRecord_, insertRace_, verifiedRace_;
   std::unique_ptr<Statement> ticketsBegin_, ticketsCommit_, ticketsRollback_;
   std::unique_ptr<Statement> forgetExpired_, insertTicket_, trimAddress_, trimTotal_;
   // Its own connection and lock, so asking whether the table changed never waits on a commit.

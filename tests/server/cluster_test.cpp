@@ -95,10 +95,10 @@ TEST_F(ClusterTest, TwoProcessesServeOneTableAndObeyTheModerator) {
   const Finished list = Admin(cluster_.Uri(), {"list", "--last", "1"});
   EXPECT_EQ(list.exitCode, 0) << list.err;
   std::smatch row;
-  const std::regex firstRow("\n([0-9]+)\t[0-9T:Z-]+\t203\\.0\\.113\\.5\t45\tBEE\tX\n");
+  const std::regex firstRow("\n([0-9]+)\t[0-9T:Z-]+\t203\\.0\\.113\\.5\t45\tBEE\tX\t-\n");
   ASSERT_TRUE(std::regex_search(list.out, row, firstRow)) << list.out;
   const Finished all = Admin(cluster_.Uri(), {"list"});
-  const std::regex aceRow("\n([0-9]+)\t[0-9T:Z-]+\t127\\.0\\.0\\.1\t1230\tACE DRIVER\tNORWAY\n");
+  const std::regex aceRow("\n([0-9]+)\t[0-9T:Z-]+\t127\\.0\\.0\\.1\t1230\tACE DRIVER\tNORWAY\t-\n");
   ASSERT_TRUE(std::regex_search(all.out, row, aceRow)) << all.out;
   const Finished removed = Admin(cluster_.Uri(), {"remove", row[1].str()});
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
@@ -255,9 +255,9 @@ TEST(AdminTest, ListsRemovesBansAndBacksUpAnSqliteFile) {
     const Finished list = Admin(database, {"list"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_TRUE(
-        std::regex_match(list.out, std::regex("id\tsubmitted\taddress\tscore\tname\tcountry\n"
-                                              "2\t[0-9T:Z-]+\t127\\.0\\.0\\.1\t200\tBEE\tY\n"
-                                              "1\t[0-9T:Z-]+\t127\\.0\\.0\\.1\t100\tACE\tX\n")))
+        std::regex_match(list.out, std::regex("id\tsubmitted\taddress\tscore\tname\tcountry\trace\n"
+                                              "2\t[0-9T:Z-]+\t127\\.0\\.0\\.1\t200\tBEE\tY\t-\n"
+                                              "1\t[0-9T:Z-]+\t127\\.0\\.0\\.1\t100\tACE\tX\t-\n")))
         << list.out;
     // The running server drops it from its page at once.
     EXPECT_EQ(Admin(database, {"remove", "2"}).exitCode, 0);
@@ -271,7 +271,7 @@ TEST(AdminTest, ListsRemovesBansAndBacksUpAnSqliteFile) {
     EXPECT_EQ(backup.exitCode, 0) << backup.err;
   }
   const Finished copy = Admin((folder.Path() / "copy.db").string(), {"list"});
-  EXPECT_NE(copy.out.find("\tACE\tX\n"), std::string::npos) << copy.out;
+  EXPECT_NE(copy.out.find("\tACE\tX\t-\n"), std::string::npos) << copy.out;
   EXPECT_EQ(copy.out.find("BEE"), std::string::npos);
   EXPECT_NE(Admin((folder.Path() / "copy.db").string(), {"bans"}).out.find("127.0.0.1\t"),
             std::string::npos);

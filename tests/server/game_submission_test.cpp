@@ -6,8 +6,10 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/curl_http.h"
+#include "race/race_fixture.h"
 #include "records/score_submission.h"
 #include "server_fixture.h"
+#include "shell/race_recorder.h"
 
 namespace brakkon::server::testing {
 namespace {
@@ -63,6 +65,55 @@ TEST(GameSubmissionTest, AServerThatNeverAnswersIsGivenUpWithTheMessage) {
   EXPECT_TRUE(Told(dialogs));
   silent.stop();
   thread.join();
+}
+
+// A race the game played and recorded itself, sent as the player sends it: the record is
+// verified by the server's own playback, and the race it serves is the one sent.
+class GameRaceTest : public test::RaceFixture {};
+
+TEST_F(GameRaceTest, APlayedRaceIsVerifiedAndServedBackByteForByte) {
+  shell::StartRaceRecording(form(), {});
+  StartRace(1, 2024);
+  // Every score enters this table, so the race ends in the name entry.
+  for (records::THighScore& entry : form().Records.HighScores) entry.Score = -1;
+  SkipBanner();
+  HoldKey(platform::vk::kUp);
+  for (int step = 0; step < 40 && race().RaceRunning; ++step) {
+    const int steer = step % 3 == 0 ? platform::vk::kLeft : platform::vk::kRight;
+    HoldKey(steer);
+    Ticks(9);
+    ReleaseKey(steer);
+    Ticks(21);
+  }
+  ReleaseKey(platform::vk::kUp);
+  if (shell().GameState == shell::TGameState::Race) {
+    TickUntil([&] { return race().RaceRunning; }, 300);
+    TapKey(platform::vk::kEscape);
+    Ticks(1);
+    TapKey('Y');
+    Ticks(1);
+  }
+  ASSERT_EQ(shell().GameState, shell::TGameState::NameEntry);
+  const std::int32_t score = form().Race.Score;
+  const std::string recording = form().Records.LastRace;
+  ASSERT_FALSE(recording.empty());
+
+  LiveServer server({}, {}, ChildRaceChecks());
+  platform::CurlHttp http;
+  platform::HeadlessDialogs dialogs;
+  records::SubmitScore(http, dialogs, Host(server.Port()), "DRIVER", score, "", recording);
+  EXPECT_TRUE(dialogs.messages.empty());
+  server.Verifier()->WaitIdle();
+  const std::vector<ScoreEntry> best = server.Store().BestScores(10);
+  ASSERT_EQ(best.size(), 1u);
+  EXPECT_EQ(best[0].score, score);
+  EXPECT_EQ(best[0].verdict, RaceVerdict::kVerified) << ::testing::PrintToString(server.LogLines(0));
+  const httplib::Result download =
+      server.Client().Get("/cgi/replay.pl?id=" + std::to_string(best[0].id));
+  ASSERT_TRUE(download);
+  EXPECT_TRUE(download->body == recording) << "the served race differs from the one sent";
+  std::printf("a %lld-byte race of %d points, verified\n",
+              static_cast<long long>(recording.size()), score);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The helpers behind server_fixture.h.
 #include "server/server_fixture.h"
 
+#include "records/recording_header.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -25,9 +27,35 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-LiveServer::LiveServer(TicketLimits limits, HttpSettings settings)
+RaceChecks ChildRaceChecks(VerifySettings settings) {
+  const std::string program = BRAKKON_SCORED_PATH;
+  const std::string data = BRAKKON_BUILD_DIR;
+  RaceChecks checks;
+  checks.play = [program, data](const std::string& recording, const CheckLimits& limits) {
+    return PlayInChild(program, data, recording, limits);
+  };
+  checks.fingerprint = records::RaceDataFingerprint(data);
+  checks.settings = settings;
+  return checks;
+}
+
+LiveServer::LiveServer(TicketLimits limits, HttpSettings settings,
+                       std::optional<RaceChecks> checks)
     : store_((folder_.Path() / "scores.db").string(), limits),
       service_(store_, clock_.AsClock()),
+      // Set on the service before the server runs: neither setting may change while it serves.
+      verifier_([&]() -> std::unique_ptr<RaceVerifier> {
+        if (!checks) return nullptr;
+        auto verifier = std::make_unique<RaceVerifier>(
+            store_, checks->play, checks->fingerprint, checks->settings,
+            [this](const std::string& line) {
+              std::lock_guard lock(logMutex_);
+              log_.push_back(line);
+            });
+        service_.SetVerifier(verifier.get());
+        service_.SetVerifiedOnly(checks->verifiedOnly);
+        return verifier;
+      }()),
       server_(
           service_, clock_.AsClock(),
           [this](const std::string& line) {

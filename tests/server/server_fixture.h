@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "records/score_codec.h"
 #include "server/http_server.h"
+#include "server/race_verifier.h"
 #include "server/score_service.h"
 #include "server/score_store.h"
 
@@ -59,9 +62,21 @@ inline std::string EncodedRecord(std::string body) {
 inline const std::string kSubmitPath = "/cgi/version.pl?hs&prg=Brakkon&inf=";
 inline const std::string kTablePath = "/cgi/version.pl?prg=Brakkon&show&type=0";
 
+// How a LiveServer checks races; without one it answers uploads with 501.
+struct RaceChecks {
+  PlaybackRunner play;
+  std::string fingerprint;
+  VerifySettings settings;
+  bool verifiedOnly = false;
+};
+
+// The game's own checks: this build's server program as the child, on the baked data.
+RaceChecks ChildRaceChecks(VerifySettings settings = {});
+
 class LiveServer {
  public:
-  explicit LiveServer(TicketLimits limits = {}, HttpSettings settings = {});
+  explicit LiveServer(TicketLimits limits = {}, HttpSettings settings = {},
+                      std::optional<RaceChecks> checks = std::nullopt);
   ~LiveServer();
   LiveServer(const LiveServer&) = delete;
   LiveServer& operator=(const LiveServer&) = delete;
@@ -70,6 +85,8 @@ class LiveServer {
   httplib::Client& Client() { return client_; }
   FakeClock& Time() { return clock_; }
   ScoreStore& Store() { return store_; }
+  // Null without checks.
+  RaceVerifier* Verifier() { return verifier_.get(); }
   std::size_t OpenConnections() const { return server_.OpenConnections(); }
 
   // A version query; fails the test unless it answers with a p.
@@ -89,6 +106,7 @@ class LiveServer {
   ScoreService service_;
   std::mutex logMutex_;
   std::vector<std::string> log_;
+  std::unique_ptr<RaceVerifier> verifier_;  // after the log it writes to, before the server
   ScoreHttpServer server_;
   int port_ = 0;
   std::thread thread_;

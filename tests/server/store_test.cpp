@@ -1,13 +1,26 @@
-// The same cases against both databases: p values, submissions, bans, removals, the schema,
-// and two servers sharing one database.
+// The same cases against both databases: p values, submissions, races and their verdicts,
+// bans, removals, the schema, and two servers sharing one database.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "server/postgres_cluster.h"
 #include "server/server_fixture.h"
+
+namespace brakkon::server {
+// Found by gtest through the enum's namespace, so a failed comparison names the verdicts.
+static void PrintTo(RaceVerdict verdict, std::ostream* out) {
+  *out << "verdict " << static_cast<int>(verdict);
+}
+}  // namespace brakkon::server
 
 namespace brakkon::server::testing {
 namespace {
@@ -26,6 +39,20 @@ class StoreTest : public ::testing::TestWithParam<Kind> {
     }
   }
   bool Postgres() const { return GetParam() == Kind::kPostgres; }
+  // Changes the database behind the stores' backs, as an administrator or an older server would.
+  void Sql(const std::string& sql) {
+    if (Postgres()) {
+      cluster_->Psql(sql);
+      return;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
 
   TempFolder folder_;
   std::optional<PostgresCluster> cluster_;
@@ -40,6 +67,15 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Kind::kSqlite, Kin
 
 std::string IssueP(ScoreService& service, const std::string& address) {
   return records::VersionReplyP(service.VersionQuery(address).body);
+}
+
+// Issues `p` to `address` at `at` and stores a result with it at once.
+void StoreRecord(ScoreStore& store, const std::string& p, const std::string& address,
+                 std::int32_t score, std::int64_t at) {
+  store.AddTicket(p, address, at, at - kTicketLifetimeSeconds);
+  ASSERT_EQ(
+      store.StoreScore(p, address, at - kTicketLifetimeSeconds, ScoreEntry{"ACE", score, "X", at}),
+      ClaimResult::kStored);
 }
 
 TEST_P(StoreTest, TheClaimRulesAndLimitsHold) {
@@ -98,6 +134,151 @@ TEST_P(StoreTest, TheClaimRulesAndLimitsHold) {
   };
   for (const auto& s : steps) EXPECT_EQ(s.step(), s.expected) << s.label;
   EXPECT_EQ(store.BestScores(100).size(), 4u);
+}
+
+TEST_P(StoreTest, ARaceAttachesOnceAndOnlyToItsOwnFreshRecord) {
+  ScoreStore store(database_);
+  const std::int64_t t = FakeClock::kStart;
+  StoreRecord(store, "R1", "a", 300, t);
+  store.AddTicket("UNCLAIMED", "a", t, t - kTicketLifetimeSeconds);
+  const std::int64_t id = store.Backend().LastRecords(1).at(0).id;
+  // In this order, so that a refused upload which kept its race anyway is caught by the next.
+  const struct {
+    const char* label;
+    const char* p;
+    const char* address;
+    std::int64_t storedSince;
+    AttachResult expected;
+  } cases[] = {
+      {"never stored", "NOPE", "a", t, AttachResult::kUnknownRecord},
+      {"issued but never claimed", "UNCLAIMED", "a", t, AttachResult::kUnknownRecord},
+      {"from another address", "R1", "b", t, AttachResult::kOtherAddress},
+      {"stored before the window", "R1", "a", t + 1, AttachResult::kStaleRecord},
+      {"its own", "R1", "a", t, AttachResult::kAttached},
+      {"a second upload", "R1", "a", t, AttachResult::kAlreadyAttached},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const AttachOutcome outcome =
+        store.Backend().AttachRace(c.p, c.address, c.storedSince, c.label);
+    EXPECT_EQ(outcome.result, c.expected);
+    if (c.expected == AttachResult::kAttached) {
+      EXPECT_EQ(outcome.recordId, id);
+      EXPECT_EQ(outcome.score, 300);
+    }
+  }
+  const std::vector<PendingRace> pending = store.Backend().PendingRaces();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].recording, "its own");
+
+  // Uploads of the same races through two servers at once: each race is kept exactly once.
+  ScoreStore other(database_);
+  constexpr int kRecords = 20;
+  for (int i = 0; i < kRecords; ++i) StoreRecord(store, "C" + std::to_string(i), "c", i, t);
+  std::atomic<int> attached{0};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> uploaders;
+  for (ScoreStore* via : {&store, &other, &store, &other}) {
+    uploaders.emplace_back([&, via] {
+      for (int i = 0; i < kRecords; ++i) {
+        try {
+          attached += via->Backend().AttachRace("C" + std::to_string(i), "c", t, "RACE").result ==
+                      AttachResult::kAttached;
+        } catch (const StoreError&) {
+          ++failed;
+        }
+      }
+    });
+  }
+  for (std::thread& uploader : uploaders) uploader.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(attached, kRecords);
+  EXPECT_EQ(store.Backend().PendingRaces().size(), 1u + kRecords);
+}
+
+TEST_P(StoreTest, VerdictsDecideWhatTheTableShows) {
+  ScoreStore store(database_);
+  StoreBackend& backend = store.Backend();
+  const std::int64_t t = FakeClock::kStart;
+  std::int64_t ids[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const std::string p = "P" + std::to_string(i);
+    StoreRecord(store, p, "a", 400 - 100 * i, t);
+    // The last one never gets a race.
+    if (i < 3) ids[i] = backend.AttachRace(p, "a", t, "race " + std::to_string(i)).recordId;
+  }
+  ids[3] = backend.LastRecords(1).at(0).id;
+  const auto [a, b, c, none] = ids;
+  using Shown = std::vector<std::tuple<std::int64_t, std::int32_t, RaceVerdict>>;
+  const auto shown = [&](bool verifiedOnly) {
+    Shown rows;
+    for (const ScoreEntry& e : store.BestScores(10, verifiedOnly)) {
+      rows.emplace_back(e.id, e.score, e.verdict);
+    }
+    return rows;
+  };
+  constexpr RaceVerdict kNone = RaceVerdict::kNone, kPending = RaceVerdict::kPending,
+                        kVerified = RaceVerdict::kVerified, kRefused = RaceVerdict::kRefused;
+  EXPECT_EQ(
+      shown(false),
+      (Shown{{a, 400, kPending}, {b, 300, kPending}, {c, 200, kPending}, {none, 100, kNone}}));
+  EXPECT_EQ(shown(true), Shown{});
+
+  // Uploaded within one second by the clock; make the later records the older uploads, so
+  // the order of upload and the order of the records differ.
+  Sql("UPDATE races SET uploaded_at = 2000000000 - score_id");
+  const std::vector<PendingRace> pending = backend.PendingRaces();
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[0].recordId, c);
+  EXPECT_EQ(pending[0].score, 200);
+  EXPECT_EQ(pending[0].recording, "race 2");
+  EXPECT_EQ(pending[2].recordId, a);
+
+  const struct {
+    const char* label;
+    std::int64_t id;
+    RaceVerdict verdict;
+    const char* reason;
+    Shown all;
+    Shown verified;
+  } steps[] = {
+      {"a verified", a, kVerified, "",
+       Shown{{a, 400, kVerified}, {b, 300, kPending}, {c, 200, kPending}, {none, 100, kNone}},
+       Shown{{a, 400, kVerified}}},
+      {"b refuted", b, RaceVerdict::kRefuted, "ends at 120",
+       Shown{{a, 400, kVerified}, {c, 200, kPending}, {none, 100, kNone}},
+       Shown{{a, 400, kVerified}}},
+      {"c refused", c, kRefused, "too long",
+       Shown{{a, 400, kVerified}, {c, 200, kRefused}, {none, 100, kNone}},
+       Shown{{a, 400, kVerified}}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.label);
+    const std::int64_t generation = backend.TableGeneration();
+    backend.SetVerdict(s.id, s.verdict, s.reason);
+    EXPECT_NE(backend.TableGeneration(), generation);
+    EXPECT_EQ(shown(false), s.all);
+    EXPECT_EQ(shown(true), s.verified);
+  }
+  EXPECT_TRUE(backend.PendingRaces().empty());
+  EXPECT_EQ(backend.VerifiedRace(a), "race 0");
+  for (const std::int64_t id : {b, c, none, none + 1}) {
+    EXPECT_EQ(backend.VerifiedRace(id), std::nullopt) << id;
+  }
+
+  std::map<std::int64_t, StoredRecord> records;
+  for (const StoredRecord& record : backend.LastRecords(10)) records[record.id] = record;
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[b].entry.id, b);
+  EXPECT_EQ(records[b].entry.verdict, RaceVerdict::kRefuted);
+  EXPECT_EQ(records[b].reason, "ends at 120");
+  EXPECT_EQ(records[c].reason, "too long");
+  EXPECT_EQ(records[none].entry.verdict, kNone);
+
+  // A removed record's race goes with it.
+  EXPECT_TRUE(backend.RemoveRecord(a));
+  EXPECT_EQ(backend.VerifiedRace(a), std::nullopt);
+  EXPECT_EQ(shown(true), Shown{});
 }
 
 TEST_P(StoreTest, TheServiceAnswersAlike) {
@@ -225,16 +406,20 @@ TEST_P(StoreTest, TheSchemaIsVersionedAndANewerOneRefused) {
   {
     ScoreStore store(database_);
     EXPECT_EQ(store.Backend().SchemaVersion(), kSchemaVersion);
+    StoreRecord(store, "OLD", "10.0.0.1", 900, FakeClock::kStart);
   }
-  if (Postgres()) {
-    cluster_->Psql("UPDATE schema_version SET version = 99");
-  } else {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+  // Back to version 2, which kept no races: upgrading keeps the result and takes its race.
+  Sql("DROP TABLE races; UPDATE schema_version SET version = 2");
+  {
+    ScoreStore store(database_);
+    EXPECT_EQ(store.Backend().SchemaVersion(), kSchemaVersion);
+    ASSERT_EQ(store.BestScores(10).size(), 1u);
+    EXPECT_EQ(store.BestScores(10)[0].score, 900);
+    EXPECT_EQ(store.BestScores(10)[0].verdict, RaceVerdict::kNone);
+    EXPECT_EQ(store.Backend().AttachRace("OLD", "10.0.0.1", FakeClock::kStart, "RACE").result,
+              AttachResult::kAttached);
   }
+  Sql("UPDATE schema_version SET version = 99");
   try {
     ScoreStore store(database_);
     ADD_FAILURE() << "opened a database of a newer schema";
@@ -292,6 +477,8 @@ TEST(SqliteSchemaTest, AnUnversionedFileIsUpgradedAndKeepsItsResults) {
   ASSERT_EQ(store.BestScores(10).size(), 1u);
   EXPECT_EQ(store.BestScores(10)[0].name, "OLDTIMER");
   EXPECT_FALSE(store.Backend().BanReason("10.0.0.1").has_value());
+  EXPECT_EQ(store.Backend().AttachRace("P1", "10.0.0.1", 0, "RACE").result,
+            AttachResult::kAttached);
 }
 
 }  // namespace

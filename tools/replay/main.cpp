@@ -45,6 +45,8 @@ std::string_view EndName(ReplayEnd end) {
       return "timer stopped";
     case ReplayEnd::kGameClosed:
       return "game closed";
+    case ReplayEnd::kStopped:
+      return "stopped";
   }
   return "?";
 }
@@ -175,6 +177,8 @@ int Run(const CommandLine& line) {
     case ReplayEnd::kGameClosed:
       Complain("the game closed during the race");
       return kExitFailed;
+    case ReplayEnd::kStopped:
+      return kExitFailed;  // the tool asks nothing to stop it
   }
   return outcome.problems.empty() ? 0 : kExitFailed;
 }

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -63,6 +64,7 @@ class Session {
   }
 
   ~Session() {
+    if (leaveFiles_) form_->EndWithoutSaving();
     // The game saves its options at exit; the player's sound setting stays theirs.
     if (started_) form_->Records.Options.Sound = savedSound_;
     form_->OnSoundPlayed = nullptr;
@@ -72,9 +74,15 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  void Start() {
+  void Start(const ReplayOptions& options) {
+    leaveFiles_ = options.leaveFiles;
     form_->FormCreate();
     started_ = true;
+    if (options.openTable) {
+      for (records::THighScore& entry : form_->Records.HighScores) {
+        entry.Score = std::numeric_limits<std::int32_t>::min();
+      }
+    }
     savedSound_ = form_->Records.Options.Sound;
     form_->Records.Options.Sound = true;
     for (int i = 0; i < kMenuTickLimit && form_->Shell.MenuPhase != 0; ++i) {
@@ -132,6 +140,10 @@ class Session {
         outcome.end = ReplayEnd::kScriptEnd;
         break;
       }
+      if (options.keepGoing && !options.keepGoing()) {
+        outcome.end = ReplayEnd::kStopped;
+        break;
+      }
       if (script.Recorded()) {
         HoldControl(script.ControlAt(tick));
       } else {
@@ -166,6 +178,8 @@ class Session {
         break;
       }
     }
+    outcome.score = form_->Race.Score;
+    outcome.state = static_cast<std::int32_t>(form_->Shell.GameState);
     CheckTornDown(outcome);
     outcome.problems = std::move(problems_);
     return outcome;
@@ -268,6 +282,7 @@ class Session {
   std::size_t refresh_ = 0;  // input refreshes so far in that tick
   int menuSprites_ = 0;      // the sprite tree's top level with the main menu at rest
   bool started_ = false;
+  bool leaveFiles_ = false;
   bool savedSound_ = false;
   std::vector<std::string> sounds_;
   std::vector<std::string> problems_;
@@ -278,7 +293,7 @@ class Session {
 
 ReplayOutcome RunReplay(const ReplayScript& script, const ReplayOptions& options) {
   Session session;
-  session.Start();
+  session.Start(options);
   session.OpenRace(script, options.startLevel);
   return session.Play(script, options);
 }

@@ -28,6 +28,13 @@ struct ReplayOptions {
   std::function<void(const TickRecord& record)> onTick;
   // After every race tick, with the frame it presented.
   std::function<void(std::int64_t tick, const platform::HeadlessVideo& video)> onFrame;
+  // Asked before every race tick; false ends the playback (kStopped).
+  std::function<bool()> keepGoing;
+  // The race's end must not hang on the folder's own table: with it set, any score
+  // qualifies for the name entry.
+  bool openTable = false;
+  // Nothing is saved at the end, as a check on a server must leave its data alone.
+  bool leaveFiles = false;
 };
 
 enum class ReplayEnd {
@@ -36,6 +43,7 @@ enum class ReplayEnd {
   kScriptEnd,     // the script's end came with the race still open
   kTimerStopped,  // the frame timer raised no tick for a step
   kGameClosed,    // the form terminated
+  kStopped,       // keepGoing said no
 };
 
 struct ReplayOutcome {
@@ -45,6 +53,8 @@ struct ReplayOutcome {
   std::int32_t firstLevel = 0;        // the level of the first race tick
   std::int32_t lastLevel = 0;         // the level of the last race tick
   int maxSprites = 0;  // the most top-level sprites after any race tick with the race open
+  std::int32_t score = 0;  // Race.Score after the last tick
+  std::int32_t state = 0;  // Shell.GameState after the last tick
 };
 
 // The game never got to the race: the menu did not come to rest.
