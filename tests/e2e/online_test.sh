@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The online table in the real window: a result sent from the send prompt to our
-# own score server, the high-score screen's online-table button, and the
-# message the player sees once the server is gone.
+# own score server (which checks the race the game uploads with it, on the same
+# data, and marks the result verified), the high-score screen's online-table
+# button, and the message the player sees once the server is gone.
 # Usage: online_test.sh <path-to-brakkon> <baked-data-dir> <work-dir>, with
 # BRAKKON_SCORED naming the score server's executable.
 set -euo pipefail
@@ -26,7 +27,8 @@ table_page() {
   exec 5<&-
 }
 
-"$scored" --listen 127.0.0.1:0 --db "$work/scores.db" 2>"$work/scored.log" &
+"$scored" --listen 127.0.0.1:0 --db "$work/scores.db" --data "$(dirname "$data")" \
+  2>"$work/scored.log" &
 server_pid=$!
 port=""
 for _ in $(seq 100); do
@@ -89,6 +91,16 @@ done
 grep -q 'TESTER' <<<"$page" ||
   fail "the table page does not show the result; server log: $(cat "$work/scored.log")"
 echo "the table page shows TESTER"
+# The race the real window played, checked by the server's own playback.
+row=""
+for _ in $(seq 100); do
+  row=$(table_page | grep 'TESTER') || true
+  grep -q '>verified</a>' <<<"$row" && break
+  sleep 0.2
+done
+grep -q '>verified</a>' <<<"$row" ||
+  fail "TESTER's race is not verified: $row; server log: $(cat "$work/scored.log")"
+grep 'race check:' "$work/scored.log"
 
 # The high-score screen opens on its online-table button: the table, in the desktop's browser.
 press Return

@@ -98,7 +98,9 @@ TEST_F(GameRaceTest, APlayedRaceIsVerifiedAndServedBackByteForByte) {
   const std::string recording = form().Records.LastRace;
   ASSERT_FALSE(recording.empty());
 
-  LiveServer server({}, {}, ChildRaceChecks());
+  VerifySettings settings;
+  settings.limits.cpuSeconds = 120;  // the sanitizer build plays the race several times slower
+  LiveServer server({}, {}, ChildRaceChecks(settings));
   platform::CurlHttp http;
   platform::HeadlessDialogs dialogs;
   records::SubmitScore(http, dialogs, Host(server.Port()), "DRIVER", score, "", recording);

@@ -108,10 +108,18 @@ TEST(RaceCheckChildTest, PlaysOnTheGamesCodeAndStopsAtItsBounds) {
   EXPECT_NE(noData.detail.find("cannot enter"), std::string::npos) << noData.detail;
 }
 
+// Checks with room for the sanitizer build, which plays a race several times slower: the
+// processor-time bound is not what these tests are about.
+VerifySettings Unhurried() {
+  VerifySettings settings;
+  settings.limits.cpuSeconds = 120;
+  return settings;
+}
+
 // A server with the real checks, its client and a record of `score` stored with a fresh p.
 class RaceUploadTest : public ::testing::Test {
  protected:
-  explicit RaceUploadTest(VerifySettings settings = {}) : server_({}, {}, ChildRaceChecks(settings)) {}
+  RaceUploadTest() : server_({}, {}, ChildRaceChecks(Unhurried())) {}
 
   std::string StoreRecord(std::string_view name, std::int32_t score) {
     const std::string p = server_.IssueP();
@@ -328,7 +336,7 @@ TEST(RaceUploadLimitsTest, AServerWithoutRaceDataAnswers501) {
 }
 
 TEST(RaceUploadLimitsTest, VerifiedOnlyShowsOnlyVerifiedRecords) {
-  RaceChecks checks = ChildRaceChecks();
+  RaceChecks checks = ChildRaceChecks(Unhurried());
   checks.verifiedOnly = true;
   LiveServer server({}, {}, checks);
   for (const auto& [name, race] : {std::pair{"SHOWN", kGameOver}, std::pair{"HIDDEN", std::string()}}) {
