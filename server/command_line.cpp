@@ -54,8 +54,8 @@ Number ParseNumber(std::string_view text, std::string_view what, Number least) {
   Number number{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || number < least) {
-    throw UsageError(fmt::format("{} needs a whole number of at least {}, not '{}'", what, least,
-                                 text));
+    throw UsageError(
+        fmt::format("{} needs a whole number of at least {}, not '{}'", what, least, text));
   }
   return number;
 }

@@ -279,11 +279,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       keepAlive_ = false;
       if (ec == http::error::header_limit) {
         const auto bytes = buffer_.data();
-        return Answer(OversizeHead(std::string_view(static_cast<const char*>(bytes.data()),
-                                                    bytes.size())));
+        return Answer(
+            OversizeHead(std::string_view(static_cast<const char*>(bytes.data()), bytes.size())));
       }
-      const bool body = ec == http::error::bad_content_length ||
-                        ec == http::error::bad_transfer_encoding;
+      const bool body =
+          ec == http::error::bad_content_length || ec == http::error::bad_transfer_encoding;
       return Answer(TextReply(body ? 413 : 400, StatusText(body ? 413 : 400)));
     }
     const http::request<http::empty_body>& req = parser_->get();
@@ -368,7 +368,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
       }
       case CgiRequest::kTable: {
         const std::string* type = query.Find("type");
-        if (type != nullptr && *type != "0") return Answer(TextReply(404, "there is no such table"));
+        if (type != nullptr && *type != "0")
+          return Answer(TextReply(404, "there is no such table"));
         if (engine_.service.TableNeedsStore()) {
           return AnswerFromStore([this] { return engine_.service.TablePage(); }, false);
         }
@@ -432,10 +433,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     response_.prepare_payload();
     if (head_) response_.body().clear();  // Content-Length still tells the GET's length
     stream_.expires_after(engine_.settings.writeTimeout);
-    http::async_write(stream_, response_,
-                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        self->OnWritten(ec);
-                      });
+    http::async_write(
+        stream_, response_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWritten(ec); });
   }
 
   void OnWritten(beast::error_code ec) {
@@ -556,7 +556,8 @@ int ScoreHttpServer::Bind(const std::string& host, int port) {
   // The longest queue the system allows: a burst of new connections waits in it instead
   // of for SYN retries.
   if (!ec) engine.acceptor.listen(net::socket_base::max_listen_connections, ec);
-  const tcp::endpoint bound = ec || !endpoint ? tcp::endpoint() : engine.acceptor.local_endpoint(ec);
+  const tcp::endpoint bound =
+      ec || !endpoint ? tcp::endpoint() : engine.acceptor.local_endpoint(ec);
   if (ec || !endpoint) throw std::runtime_error(fmt::format("cannot bind to {}:{}", host, port));
   return bound.port();
 }

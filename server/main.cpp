@@ -11,8 +11,8 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +45,8 @@ std::unique_ptr<RaceVerifier> StartRaceChecks(const ServerOptions& options, Scor
   const std::string dataDir = std::filesystem::absolute(options.dataDir, error).string();
   const std::string fingerprint = brakkon::records::RaceDataFingerprint(dataDir);
   if (fingerprint.empty()) {
-    throw std::runtime_error(fmt::format("--data: cannot read {}/{}", options.dataDir,
-                                         brakkon::records::kRaceDataFile));
+    throw std::runtime_error(
+        fmt::format("--data: cannot read {}/{}", options.dataDir, brakkon::records::kRaceDataFile));
   }
   const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
   if (error) throw std::runtime_error("cannot find this program to run race checks with");

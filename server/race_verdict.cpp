@@ -27,9 +27,9 @@ constexpr std::int32_t kNameEntryState = 71;
 constexpr std::size_t kMaxAnswerBytes = 4096;
 
 constexpr std::pair<PlaybackEnd, std::string_view> kEndNames[] = {
-    {PlaybackEnd::kRaceOver, "over"},          {PlaybackEnd::kScriptEnd, "script-end"},
-    {PlaybackEnd::kTickLimit, "tick-limit"},   {PlaybackEnd::kCpuLimit, "cpu-limit"},
-    {PlaybackEnd::kUnreadable, "unreadable"},  {PlaybackEnd::kFailed, "failed"},
+    {PlaybackEnd::kRaceOver, "over"},         {PlaybackEnd::kScriptEnd, "script-end"},
+    {PlaybackEnd::kTickLimit, "tick-limit"},  {PlaybackEnd::kCpuLimit, "cpu-limit"},
+    {PlaybackEnd::kUnreadable, "unreadable"}, {PlaybackEnd::kFailed, "failed"},
 };
 
 std::string OneLine(std::string_view text) {
@@ -135,8 +135,8 @@ Verdict Judge(const PlaybackFacts& facts, std::int32_t claimedScore, const Check
     case PlaybackEnd::kUnreadable:
       return {RaceVerdict::kRefuted, fmt::format("not a race recording: {}", facts.detail)};
     case PlaybackEnd::kTickLimit:
-      return {RaceVerdict::kRefused, fmt::format("the race did not end within {} ticks",
-                                                 GroupedNumber(limits.tickLimit))};
+      return {RaceVerdict::kRefused,
+              fmt::format("the race did not end within {} ticks", GroupedNumber(limits.tickLimit))};
     case PlaybackEnd::kCpuLimit:
       return {RaceVerdict::kRefused,
               fmt::format("the check took more than {} s of processor time", limits.cpuSeconds)};
@@ -169,23 +169,23 @@ PlaybackFacts PlayInChild(const std::string& program, const std::string& dataDir
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const std::string ticks = std::to_string(limits.tickLimit);
   const std::string cpu = std::to_string(limits.cpuSeconds);
-  const char* words[] = {program.c_str(), "check-race", "--data", dataDir.c_str(),
-                         "--ticks",        ticks.c_str(), "--cpu",  cpu.c_str()};
+  const char* words[] = {program.c_str(), "check-race",  "--data", dataDir.c_str(),
+                         "--ticks",       ticks.c_str(), "--cpu",  cpu.c_str()};
   std::vector<char*> argv;
   for (const char* word : words) argv.push_back(const_cast<char*>(word));
   argv.push_back(nullptr);
   pid_t child = 0;
-  const int spawned =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return Failed(fmt::format("cannot start the check: {}", std::strerror(spawned)));
+  if (spawned != 0)
+    return Failed(fmt::format("cannot start the check: {}", std::strerror(spawned)));
   input.Close(0);
   output.Close(1);
   fcntl(input.ends[1], F_SETFL, O_NONBLOCK);
 
   // Well past the processor time: a child that sleeps or spins in the kernel still ends.
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::seconds(2 * limits.cpuSeconds + 20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(2 * limits.cpuSeconds + 20);
   std::size_t written = 0;
   std::string answer;
   bool timedOut = false;
@@ -203,7 +203,8 @@ PlaybackFacts PlayInChild(const std::string& program, const std::string& dataDir
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-      const ssize_t put = write(input.ends[1], recording.data() + written, recording.size() - written);
+      const ssize_t put =
+          write(input.ends[1], recording.data() + written, recording.size() - written);
       if (put > 0) {
         written += static_cast<std::size_t>(put);
       } else if (put < 0 && errno != EAGAIN && errno != EINTR) {

@@ -21,20 +21,20 @@ struct CheckLimits {
 
 // How a playback ended, as the child reports it.
 enum class PlaybackEnd {
-  kRaceOver,     // the game left the race by itself
-  kScriptEnd,    // the recording ends with the race still open
-  kTickLimit,    // CheckLimits::tickLimit ticks ran
-  kCpuLimit,     // the processor time ran out
-  kUnreadable,   // not a race recording; detail says why
-  kFailed,       // the child died, gave no answer or overran its wall-clock bound
+  kRaceOver,    // the game left the race by itself
+  kScriptEnd,   // the recording ends with the race still open
+  kTickLimit,   // CheckLimits::tickLimit ticks ran
+  kCpuLimit,    // the processor time ran out
+  kUnreadable,  // not a race recording; detail says why
+  kFailed,      // the child died, gave no answer or overran its wall-clock bound
 };
 
 struct PlaybackFacts {
   PlaybackEnd end = PlaybackEnd::kFailed;
-  std::int32_t score = 0;   // Race.Score at the end
-  std::int32_t state = 0;   // the game state after the race (71: the name entry)
-  std::int64_t ticks = 0;   // race ticks played
-  std::string detail;       // one line, for kUnreadable and kFailed
+  std::int32_t score = 0;  // Race.Score at the end
+  std::int32_t state = 0;  // the game state after the race (71: the name entry)
+  std::int64_t ticks = 0;  // race ticks played
+  std::string detail;      // one line, for kUnreadable and kFailed
   bool operator==(const PlaybackFacts&) const = default;
 };
 

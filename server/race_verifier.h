@@ -32,8 +32,8 @@ struct RaceJob {
 };
 
 // Plays one recording and says how it ended; PlayInChild in the server.
-using PlaybackRunner = std::function<PlaybackFacts(const std::string& recording,
-                                                   const CheckLimits& limits)>;
+using PlaybackRunner =
+    std::function<PlaybackFacts(const std::string& recording, const CheckLimits& limits)>;
 
 // Thread-safe. Every verdict goes to `store`; `log` gets one line per check.
 class RaceVerifier {

@@ -11,8 +11,8 @@
 
 #include "records/replay_script.h"
 #include "records/score_codec.h"
-#include "server/race_verifier.h"
 #include "server/html_pages.h"
+#include "server/race_verifier.h"
 #include "server/submission_record.h"
 
 namespace brakkon::server {
@@ -101,8 +101,11 @@ Reply ScoreService::Submit(const std::string& address, std::optional<std::string
   const std::int64_t now = clock_();
   StoreBackend& backend = store_.Backend();
   if (const std::optional<std::string> reason = backend.BanReason(address)) {
-    return Reply{403, std::string(kPlainText),
-                 fmt::format("this address may not submit results: {}\n", *reason), 0, {}};
+    return Reply{403,
+                 std::string(kPlainText),
+                 fmt::format("this address may not submit results: {}\n", *reason),
+                 0,
+                 {}};
   }
   const bool allowed =
       backend.Shared()
@@ -110,9 +113,11 @@ Reply ScoreService::Submit(const std::string& address, std::optional<std::string
           : submissions_.Allow(address, now);
   if (!allowed) {
     return Reply{
-        429, std::string(kPlainText),
+        429,
+        std::string(kPlainText),
         fmt::format("more than {} submissions a minute from this address\n", kSubmissionsPerMinute),
-        kRateWindowSeconds, {}};
+        kRateWindowSeconds,
+        {}};
   }
   if (!inf) return Refuse("the request needs exactly one inf parameter");
   auto read = ReadSubmission(*inf);
@@ -128,14 +133,20 @@ Reply ScoreService::Submit(const std::string& address, std::optional<std::string
 Reply ScoreService::UploadRace(const std::string& address, std::optional<std::string_view> p,
                                std::string_view recording) {
   if (verifier_ == nullptr) {
-    return Reply{501, std::string(kPlainText),
-                 "this server does not check races: it was started without --data\n", 0, {}};
+    return Reply{501,
+                 std::string(kPlainText),
+                 "this server does not check races: it was started without --data\n",
+                 0,
+                 {}};
   }
   if (!p || p->empty()) return Refuse("the request needs exactly one p parameter");
   if (recording.empty()) return Refuse("the request holds no race recording");
   if (recording.size() > kMaxRaceBytes) {
-    return Reply{413, std::string(kPlainText),
-                 fmt::format("a race recording may hold at most {} bytes\n", kMaxRaceBytes), 0, {}};
+    return Reply{413,
+                 std::string(kPlainText),
+                 fmt::format("a race recording may hold at most {} bytes\n", kMaxRaceBytes),
+                 0,
+                 {}};
   }
   // Read here, so that what is no recording at all is answered at once and never stored.
   try {
@@ -144,13 +155,16 @@ Reply ScoreService::UploadRace(const std::string& address, std::optional<std::st
     return Refuse(fmt::format("not a race recording: {}", error.what()));
   }
   if (!verifier_->Reserve()) {
-    return Reply{503, std::string(kPlainText),
-                 "too many races are waiting for their check; try again later\n", 60, {}};
+    return Reply{503,
+                 std::string(kPlainText),
+                 "too many races are waiting for their check; try again later\n",
+                 60,
+                 {}};
   }
   AttachOutcome attached;
   try {
-    attached = store_.Backend().AttachRace(*p, address, clock_() - kTicketLifetimeSeconds,
-                                           recording);
+    attached =
+        store_.Backend().AttachRace(*p, address, clock_() - kTicketLifetimeSeconds, recording);
   } catch (...) {
     verifier_->Release();
     throw;
@@ -203,7 +217,8 @@ void ScoreService::RefreshTable(std::int64_t generation) {
   // Read before the rows: a change in between makes the next request rebuild again, never
   // leaves a stale table looking fresh.
   if (generation == tableGeneration_ && tablePage_) return;
-  auto page = std::make_shared<const std::string>(RenderTablePage(store_.BestScores(kTableLength, verifiedOnly_), verifiedOnly_));
+  auto page = std::make_shared<const std::string>(
+      RenderTablePage(store_.BestScores(kTableLength, verifiedOnly_), verifiedOnly_));
   std::lock_guard lock(tableMutex_);
   tablePage_ = std::move(page);
   tableGeneration_ = generation;

@@ -15,9 +15,9 @@ constexpr std::string_view kDataPart = ", race data ";
 constexpr std::size_t kFingerprintDigits = 16;
 
 bool IsFingerprint(std::string_view text) {
-  return text.size() == kFingerprintDigits &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return text.size() == kFingerprintDigits && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 // Versions are dotted numbers and words; nothing that could run into the

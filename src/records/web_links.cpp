@@ -2,7 +2,6 @@
 #include "records/web_links.h"
 
 #include <cctype>
-
 #include <optional>
 
 #include "records/save_text.h"

@@ -94,8 +94,8 @@ class TMForm {
   engine::TDXTimer MDXTimer;
   engine::TDXSpriteEngine MDXSpriteEngine;
   io::TDXInput MDXInput;
-  io::TDXSound MDXSound;          // the sound device
-  io::TDXWaveList MDXWaveList;    // the sound effects, played on MDXSound
+  io::TDXSound MDXSound;        // the sound device
+  io::TDXWaveList MDXWaveList;  // the sound effects, played on MDXSound
 
   // The game's state.
   ShellState Shell;

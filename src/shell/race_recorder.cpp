@@ -63,10 +63,10 @@ void RaceRecorder::RaceOpened(TMForm& form, std::uint32_t seed) {
     out_.open(current_, std::ios::binary | std::ios::trunc);
   }
   if (!header_->empty()) Write(*header_ + '\n');
-  Write(fmt::format(
-      "# A recorded race: tick T's input refreshes read these states (hex), in order.\n"
-      "seed {}\ncar {}\n",
-      seed, form.Race.CarModel));
+  Write(
+      fmt::format("# A recorded race: tick T's input refreshes read these states (hex), in order.\n"
+                  "seed {}\ncar {}\n",
+                  seed, form.Race.CarModel));
   // Kept in memory all the same: the score server can still have the race.
   if (toFile_ && !out_) {
     toFile_ = false;

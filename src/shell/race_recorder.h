@@ -66,7 +66,7 @@ class RaceRecorder {
   bool toFile_ = false;  // the current race goes to current_ too
   std::function<std::string()> headerLine_;
   std::optional<std::string> header_;
-  std::string memory_;   // the current race's script
+  std::string memory_;  // the current race's script
   std::size_t capBytes_;
   bool overCap_ = false;  // memory_ was given up for this race
   int races_ = 0;

@@ -17,8 +17,8 @@
 
 #include "platform/headless/headless_platform.h"
 #include "race/race_tick.h"
-#include "replay/replay_runner.h"
 #include "records/replay_script.h"
+#include "replay/replay_runner.h"
 #include "replay/soak.h"
 #include "replay/tick_record.h"
 
@@ -427,8 +427,8 @@ TEST_F(ReplayGoldenTest, EveryGoldenGivesTheSameOutputInEveryBuild) {
       mix(frames, video.frame().data(), video.frame().size() * sizeof(std::uint16_t));
     };
     const ReplayOutcome outcome = RunReplay(Load(name), options);
-    digests += fmt::format("{} {} {} {:016x} {:016x}\n", name, count,
-                           static_cast<int>(outcome.end), ticks, frames);
+    digests += fmt::format("{} {} {} {:016x} {:016x}\n", name, count, static_cast<int>(outcome.end),
+                           ticks, frames);
   }
   const char* write = std::getenv("BRAKKON_WRITE_DIGESTS");
   if (write != nullptr && std::string_view(write) == "1") {

@@ -109,13 +109,14 @@ TEST_F(GameRaceTest, APlayedRaceIsVerifiedAndServedBackByteForByte) {
   const std::vector<ScoreEntry> best = server.Store().BestScores(10);
   ASSERT_EQ(best.size(), 1u);
   EXPECT_EQ(best[0].score, score);
-  EXPECT_EQ(best[0].verdict, RaceVerdict::kVerified) << ::testing::PrintToString(server.LogLines(0));
+  EXPECT_EQ(best[0].verdict, RaceVerdict::kVerified)
+      << ::testing::PrintToString(server.LogLines(0));
   const httplib::Result download =
       server.Client().Get("/cgi/replay.pl?id=" + std::to_string(best[0].id));
   ASSERT_TRUE(download);
   EXPECT_TRUE(download->body == recording) << "the served race differs from the one sent";
-  std::printf("a %lld-byte race of %d points, verified\n",
-              static_cast<long long>(recording.size()), score);
+  std::printf("a %lld-byte race of %d points, verified\n", static_cast<long long>(recording.size()),
+              score);
 }
 
 }  // namespace

@@ -41,21 +41,37 @@ TEST(RaceVerdictTest, JudgeGivesTheVerdictAndItsReason) {
   };
   const Case cases[] = {
       {{PlaybackEnd::kRaceOver, 5000, kNameEntry, 9000, ""}, 5000, RaceVerdict::kVerified, ""},
-      {{PlaybackEnd::kRaceOver, 1230, kNameEntry, 9000, ""}, 5000, RaceVerdict::kRefuted,
+      {{PlaybackEnd::kRaceOver, 1230, kNameEntry, 9000, ""},
+       5000,
+       RaceVerdict::kRefuted,
        "the race ends with 1,230 points, the record says 5,000"},
-      {{PlaybackEnd::kRaceOver, -100, kNameEntry, 90, ""}, 0, RaceVerdict::kRefuted,
+      {{PlaybackEnd::kRaceOver, -100, kNameEntry, 90, ""},
+       0,
+       RaceVerdict::kRefuted,
        "the race ends with -100 points, the record says 0"},
-      {{PlaybackEnd::kRaceOver, 5000, 0, 9000, ""}, 5000, RaceVerdict::kRefuted,
+      {{PlaybackEnd::kRaceOver, 5000, 0, 9000, ""},
+       5000,
+       RaceVerdict::kRefuted,
        "the race does not reach the name entry"},
-      {{PlaybackEnd::kScriptEnd, 40, 1, 1234, ""}, 40, RaceVerdict::kRefuted,
+      {{PlaybackEnd::kScriptEnd, 40, 1, 1234, ""},
+       40,
+       RaceVerdict::kRefuted,
        "the recording ends after 1,234 ticks with the race still open"},
-      {{PlaybackEnd::kUnreadable, 0, 0, 0, "race:1: bad"}, 0, RaceVerdict::kRefuted,
+      {{PlaybackEnd::kUnreadable, 0, 0, 0, "race:1: bad"},
+       0,
+       RaceVerdict::kRefuted,
        "not a race recording: race:1: bad"},
-      {{PlaybackEnd::kTickLimit, 0, 1, 2'000'000, ""}, 0, RaceVerdict::kRefused,
+      {{PlaybackEnd::kTickLimit, 0, 1, 2'000'000, ""},
+       0,
+       RaceVerdict::kRefused,
        "the race did not end within 2,000,000 ticks"},
-      {{PlaybackEnd::kCpuLimit, 0, 1, 77, ""}, 0, RaceVerdict::kRefused,
+      {{PlaybackEnd::kCpuLimit, 0, 1, 77, ""},
+       0,
+       RaceVerdict::kRefused,
        "the check took more than 10 s of processor time"},
-      {{PlaybackEnd::kFailed, 0, 0, 0, "signal 11"}, 0, RaceVerdict::kRefused,
+      {{PlaybackEnd::kFailed, 0, 0, 0, "signal 11"},
+       0,
+       RaceVerdict::kRefused,
        "the check failed: signal 11"},
   };
   for (const Case& c : cases) {
@@ -239,8 +255,9 @@ TEST_F(RaceUploadTest, UploadsOutsideTheRulesAreRefusedWithTheReason) {
   EXPECT_NE(big.reply.find("at most 1048576 bytes"), std::string::npos) << big.reply;
   // A record of another address: the store holds it as if it came from elsewhere.
   server_.Store().AddTicket("OTHERP", "192.0.2.7", FakeClock::kStart, 0);
-  ASSERT_EQ(server_.Store().StoreScore("OTHERP", "192.0.2.7", 0, {"OTHER", 50, "", FakeClock::kStart}),
-            ClaimResult::kStored);
+  ASSERT_EQ(
+      server_.Store().StoreScore("OTHERP", "192.0.2.7", 0, {"OTHER", 50, "", FakeClock::kStart}),
+      ClaimResult::kStored);
   const httplib::Result other = Upload("OTHERP", body);
   ASSERT_TRUE(other);
   EXPECT_EQ(other->status, 400);
@@ -268,8 +285,8 @@ TEST(RaceUploadLimitsTest, ARaceThatNeverEndsIsRefusedAtTheTickCap) {
   LiveServer server({}, {}, ChildRaceChecks(settings));
   const std::string p = server.IssueP();
   ASSERT_EQ(server.Submit(EncodedResult("STUCK", 10, p, "X"))->status, 200);
-  const httplib::Result reply = server.Client().Post("/cgi/replay.pl?p=" + p, kPausedForever,
-                                                     "text/plain");
+  const httplib::Result reply =
+      server.Client().Post("/cgi/replay.pl?p=" + p, kPausedForever, "text/plain");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 202);
   server.Verifier()->WaitIdle();
@@ -288,9 +305,10 @@ TEST(RaceUploadLimitsTest, ABurstPastTheQueueGets503AndTheServerKeepsAnswering) 
   for (int i = 0; i < kUploads; ++i) {
     const std::string p = "BURST" + std::to_string(i);
     server.Store().AddTicket(p, "127.0.0.1", FakeClock::kStart, 0);
-    ASSERT_EQ(server.Store().StoreScore(p, "127.0.0.1", 0,
-                                        {"B" + std::to_string(i), kGameOverScore, "", FakeClock::kStart}),
-              ClaimResult::kStored);
+    ASSERT_EQ(
+        server.Store().StoreScore(p, "127.0.0.1", 0,
+                                  {"B" + std::to_string(i), kGameOverScore, "", FakeClock::kStart}),
+        ClaimResult::kStored);
     ps.push_back(p);
   }
   std::atomic<int> accepted = 0;
@@ -301,7 +319,8 @@ TEST(RaceUploadLimitsTest, ABurstPastTheQueueGets503AndTheServerKeepsAnswering) 
     senders.emplace_back([&, t] {
       httplib::Client client("127.0.0.1", server.Port());
       for (int i = t; i < kUploads; i += 4) {
-        const httplib::Result reply = client.Post("/cgi/replay.pl?p=" + ps[i], kGameOver, "text/plain");
+        const httplib::Result reply =
+            client.Post("/cgi/replay.pl?p=" + ps[i], kGameOver, "text/plain");
         const int status = reply ? reply->status : 0;
         (status == 202 ? accepted : status == 503 ? busy : other)++;
       }
@@ -327,8 +346,8 @@ TEST(RaceUploadLimitsTest, AServerWithoutRaceDataAnswers501) {
   LiveServer server;
   const std::string p = server.IssueP();
   ASSERT_EQ(server.Submit(EncodedResult("PLAIN", 10, p, "X"))->status, 200);
-  const httplib::Result reply = server.Client().Post("/cgi/replay.pl?p=" + p, kGameOver,
-                                                     "text/plain");
+  const httplib::Result reply =
+      server.Client().Post("/cgi/replay.pl?p=" + p, kGameOver, "text/plain");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 501);
   EXPECT_NE(reply->body.find("--data"), std::string::npos);
@@ -339,7 +358,8 @@ TEST(RaceUploadLimitsTest, VerifiedOnlyShowsOnlyVerifiedRecords) {
   RaceChecks checks = ChildRaceChecks(Unhurried());
   checks.verifiedOnly = true;
   LiveServer server({}, {}, checks);
-  for (const auto& [name, race] : {std::pair{"SHOWN", kGameOver}, std::pair{"HIDDEN", std::string()}}) {
+  for (const auto& [name, race] :
+       {std::pair{"SHOWN", kGameOver}, std::pair{"HIDDEN", std::string()}}) {
     const std::string p = server.IssueP();
     ASSERT_EQ(server.Submit(EncodedResult(name, kGameOverScore, p, "X"))->status, 200);
     if (!race.empty()) {

@@ -1,8 +1,6 @@
 // The helpers behind server_fixture.h.
 #include "server/server_fixture.h"
 
-#include "records/recording_header.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,6 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
+
+#include "records/recording_header.h"
 
 namespace brakkon::server::testing {
 
@@ -39,19 +39,18 @@ RaceChecks ChildRaceChecks(VerifySettings settings) {
   return checks;
 }
 
-LiveServer::LiveServer(TicketLimits limits, HttpSettings settings,
-                       std::optional<RaceChecks> checks)
+LiveServer::LiveServer(TicketLimits limits, HttpSettings settings, std::optional<RaceChecks> checks)
     : store_((folder_.Path() / "scores.db").string(), limits),
       service_(store_, clock_.AsClock()),
       // Set on the service before the server runs: neither setting may change while it serves.
       verifier_([&]() -> std::unique_ptr<RaceVerifier> {
         if (!checks) return nullptr;
-        auto verifier = std::make_unique<RaceVerifier>(
-            store_, checks->play, checks->fingerprint, checks->settings,
-            [this](const std::string& line) {
-              std::lock_guard lock(logMutex_);
-              log_.push_back(line);
-            });
+        auto verifier =
+            std::make_unique<RaceVerifier>(store_, checks->play, checks->fingerprint,
+                                           checks->settings, [this](const std::string& line) {
+                                             std::lock_guard lock(logMutex_);
+                                             log_.push_back(line);
+                                           });
         service_.SetVerifier(verifier.get());
         service_.SetVerifiedOnly(checks->verifiedOnly);
         return verifier;

@@ -41,7 +41,10 @@ TEST(CommandLine, ReadsEveryOption) {
       {{"--settings"}, CommandAction::kSettings, std::nullopt, ""},
       {{"--settings", "--version"}, CommandAction::kVersion, std::nullopt, ""},
       {{"--play", "race.rec", "--window"}, CommandAction::kPlay, false, "", "race.rec"},
-      {{"--play=http://scores.test/cgi/replay.pl?id=4"}, CommandAction::kPlay, std::nullopt, "",
+      {{"--play=http://scores.test/cgi/replay.pl?id=4"},
+       CommandAction::kPlay,
+       std::nullopt,
+       "",
        "http://scores.test/cgi/replay.pl?id=4"},
       {{"--play", "race.rec", "--help"}, CommandAction::kHelp, std::nullopt, "", "race.rec"},
   };
@@ -76,9 +79,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowAndSaysWhat) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndVersionIsTheProjects) {
   const std::string help = HelpText();
-  for (const char* option :
-       {"--window", "--fullscreen", "--record FILE", "--play FILE", "--settings", "--help",
-        "--version"})
+  for (const char* option : {"--window", "--fullscreen", "--record FILE", "--play FILE",
+                             "--settings", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_TRUE(std::regex_match(VersionText(), std::regex("brakkon [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << VersionText();

@@ -1,5 +1,7 @@
 // brakkon --play on the headless platform: where a recording comes from, what is refused,
 // and a playback seen from outside (how long it runs, what it leaves on the disk).
+#include "shell/playback.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "platform/headless/headless_platform.h"
-#include "shell/playback.h"
 
 namespace brakkon::test {
 namespace {
@@ -25,7 +26,8 @@ class PlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("brakkon-playback-" + std::to_string(std::random_device{}()));
+    dir_ =
+        fs::temp_directory_path() / ("brakkon-playback-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir_ / "Data");
     fs::current_path(dir_);
     const fs::path baked = BRAKKON_BAKED_DATA_DIR;
@@ -84,7 +86,8 @@ TEST_F(PlaybackTest, ARecordingComesFromAFileOrAnAddressAndJunkIsRefused) {
     shell::ReadRecording("seed 1\nthis is no script\n", "junk.rec");
     ADD_FAILURE() << "junk was read";
   } catch (const shell::EPlaybackError& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with("'junk.rec' is not a race recording: junk.rec:2:"))
+    EXPECT_TRUE(
+        std::string(error.what()).starts_with("'junk.rec' is not a race recording: junk.rec:2:"))
         << error.what();
   }
 }

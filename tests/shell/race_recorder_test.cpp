@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "race/race_fixture.h"
-#include "replay/replay_runner.h"
 #include "records/replay_script.h"
+#include "replay/replay_runner.h"
 #include "replay/tick_record.h"
 
 namespace brakkon::test {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "records/replay_script.h"
 #include "replay/command_line.h"
 #include "replay/frame_png.h"
 #include "replay/replay_runner.h"
-#include "records/replay_script.h"
 #include "replay/soak.h"
 #include "shell/form.h"
 
@@ -78,8 +78,8 @@ int Soak(const CommandLine& line) {
     std::fflush(stdout);
   });
   const double wall = std::chrono::duration<double>(summary.wall).count();
-  const double minutes = static_cast<double>(summary.ticks) *
-                         brakkon::shell::TMForm::kTickIntervalMs / 60000.0;
+  const double minutes =
+      static_cast<double>(summary.ticks) * brakkon::shell::TMForm::kTickIntervalMs / 60000.0;
   fmt::print(
       "soak summary: {} races, {} race ticks = {:.1f} minutes of play in {:.1f} s of wall time\n"
       "soak summary: heap after a race {} bytes first, {} bytes last\n"
@@ -170,7 +170,8 @@ int Run(const CommandLine& line) {
       Complain(fmt::format("stopped after {} ticks with the race still open", outcome.ticks));
       break;
     case ReplayEnd::kScriptEnd:
-      Complain(fmt::format("the script ends after {} ticks with the race still open", outcome.ticks));
+      Complain(
+          fmt::format("the script ends after {} ticks with the race still open", outcome.ticks));
       break;
     case ReplayEnd::kTimerStopped:
       return kExitFailed;

@@ -103,8 +103,8 @@ class Session {
       if (form_->Shell.GameState == shell::TGameState::Race && form_->Race.CarSprite != nullptr) {
         race::StartLevel(*form_, startLevel);
       } else {
-        problems_.push_back(fmt::format("opening the race: no race to start on level {}",
-                                        startLevel));
+        problems_.push_back(
+            fmt::format("opening the race: no race to start on level {}", startLevel));
       }
     }
     form_->OnSoundPlayed = [this](std::string_view name) { sounds_.emplace_back(name); };

@@ -52,7 +52,7 @@ struct ReplayOutcome {
   std::vector<std::string> problems;  // error boxes shown and inconsistent state, by tick
   std::int32_t firstLevel = 0;        // the level of the first race tick
   std::int32_t lastLevel = 0;         // the level of the last race tick
-  int maxSprites = 0;  // the most top-level sprites after any race tick with the race open
+  int maxSprites = 0;      // the most top-level sprites after any race tick with the race open
   std::int32_t score = 0;  // Race.Score after the last tick
   std::int32_t state = 0;  // Shell.GameState after the last tick
 };

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "race/race_state.h"
-#include "replay/replay_runner.h"
 #include "records/replay_script.h"
+#include "replay/replay_runner.h"
 
 namespace brakkon::replay {
 
@@ -84,7 +84,7 @@ struct SoakSummary {
   std::size_t heapFirst = 0;
   std::size_t heapLast = 0;
   int maxSprites = 0;
-  std::string failure;  // empty: every race held up
+  std::string failure;       // empty: every race held up
   std::string failedScript;  // the failing race's script, to replay it (empty with no race)
   std::int32_t failedStartLevel = 0;
 };

@@ -237,8 +237,8 @@ void HeadlessHttp::Get(const std::string& url, std::string& body) {
   if (best->fail) throw EHttpError("The connection to " + url + " broke off");
 }
 
-void HeadlessHttp::Post(const std::string& url, std::string_view contentType,
-                        std::string_view body, std::string& reply) {
+void HeadlessHttp::Post(const std::string& url, std::string_view contentType, std::string_view body,
+                        std::string& reply) {
   posts.push_back(PostedBody{url, std::string(contentType), std::string(body)});
   Get(url, reply);
 }

@@ -42,13 +42,12 @@ struct CurlHttp::Library {
   bool Load() {
     module = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) return false;
-    const bool found = Find(globalInit, "curl_global_init") &&
-                       Find(globalCleanup, "curl_global_cleanup") &&
-                       Find(easyInit, "curl_easy_init") && Find(easyCleanup, "curl_easy_cleanup") &&
-                       Find(setopt, "curl_easy_setopt") && Find(perform, "curl_easy_perform") &&
-                       Find(getinfo, "curl_easy_getinfo") && Find(strerror, "curl_easy_strerror") &&
-                       Find(slistAppend, "curl_slist_append") &&
-                       Find(slistFreeAll, "curl_slist_free_all");
+    const bool found =
+        Find(globalInit, "curl_global_init") && Find(globalCleanup, "curl_global_cleanup") &&
+        Find(easyInit, "curl_easy_init") && Find(easyCleanup, "curl_easy_cleanup") &&
+        Find(setopt, "curl_easy_setopt") && Find(perform, "curl_easy_perform") &&
+        Find(getinfo, "curl_easy_getinfo") && Find(strerror, "curl_easy_strerror") &&
+        Find(slistAppend, "curl_slist_append") && Find(slistFreeAll, "curl_slist_free_all");
     if (!found) {
       dlclose(module);
       module = nullptr;
