@@ -21,6 +21,7 @@
 #include "screens/car_select_screen.h"
 #include "shell/application.h"
 #include "shell/form.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "replay/replay_runner.h"
 #include "replay/soak.h"
 #include "replay/tick_record.h"
+#include "build_paths.h"
 
 namespace brakkon::replay {
 namespace {

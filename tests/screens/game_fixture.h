@@ -19,6 +19,7 @@
 #include "screens/widgets.h"
 #include "shell/application.h"
 #include "shell/form.h"
+#include "build_paths.h"
 
 namespace brakkon::test {
 

@@ -7,6 +7,7 @@
 #include "records/web_links.h"
 #include "screens/game_fixture.h"
 #include "screens/main_menu.h"
+#include "build_paths.h"
 
 namespace brakkon::test {
 namespace {
@@ -188,7 +189,7 @@ TEST_F(MainMenuTest, ExitWritesBothFilesAndHandsOffTheLinkFileOnce) {
   Ticks(1);
   EXPECT_TRUE(form().Terminated());
   EXPECT_NE(FileText("Data/Save/options").find("NORWAY\r\n"), std::string::npos);
-  EXPECT_EQ(FileText("Data/Save/hs"), FileText(BRAKKON_BAKED_DATA_DIR "/Save/hs"));
+  EXPECT_EQ(FileText("Data/Save/hs"), FileText((std::string(BRAKKON_BAKED_DATA_DIR) + "/Save/hs").c_str()));
   EXPECT_TRUE(platform.opener.addresses.empty());
   form().FormDestroy();  // the window goes away after the loop ends
   form().FormDestroy();

@@ -1,6 +1,7 @@
 // The mixer rendered by hand, without a device: voices, rates, loops, gains,
 // sample formats, the baked tunes through libxmp, and both threads at once.
 #include "platform/sdl/audio_mixer.h"
+#include "build_paths.h"
 
 #include <gtest/gtest.h>
 

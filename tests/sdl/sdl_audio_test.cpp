@@ -17,6 +17,7 @@
 #include "io/dx_sound.h"
 #include "io/music.h"
 #include "io/sound_names.h"
+#include "build_paths.h"
 
 namespace brakkon::platform {
 namespace {

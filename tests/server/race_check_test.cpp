@@ -12,6 +12,7 @@
 #include "records/recording_header.h"
 #include "server/race_verdict.h"
 #include "server/server_fixture.h"
+#include "build_paths.h"
 
 namespace brakkon::server::testing {
 namespace {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "records/recording_header.h"
+#include "build_paths.h"
 
 namespace brakkon::server::testing {
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "server/server_fixture.h"
+#include "build_paths.h"
 
 namespace brakkon::server::testing {
 

@@ -13,6 +13,7 @@
 #include "platform/headless/headless_platform.h"
 #include "shell/application.h"
 #include "shell/form.h"
+#include "build_paths.h"
 
 namespace brakkon::shell {
 namespace {

@@ -15,6 +15,7 @@
 #include "records/high_scores.h"
 #include "shell/application.h"
 #include "shell/form.h"
+#include "build_paths.h"
 
 namespace brakkon::shell {
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/headless/headless_platform.h"
+#include "build_paths.h"
 
 namespace brakkon::test {
 namespace {

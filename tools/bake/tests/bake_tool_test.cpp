@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "build_paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;

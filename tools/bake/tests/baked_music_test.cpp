@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
+
 namespace {
 
 const std::string kDataDir = BRAKKON_BAKED_DATA_DIR;

@@ -11,6 +11,7 @@
 
 #include "engine/picture.h"
 #include "engine/picture_collection.h"
+#include "build_paths.h"
 
 namespace brakkon::engine {
 namespace {

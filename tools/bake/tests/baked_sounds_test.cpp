@@ -14,6 +14,7 @@
 
 #include "engine/byte_reader.h"
 #include "engine/component_reader.h"
+#include "build_paths.h"
 
 namespace brakkon::engine {
 namespace {
