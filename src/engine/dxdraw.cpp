@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/errors.h"
 #include "platform/platform.h"
@@ -177,7 +178,15 @@ void TDXDraw::Flip() {
   // Software surfaces are never lost, so there is nothing to restore here.
   // A flipping (full-screen) display shows nothing while another program is in front.
   if ((nowOptions_ & doFlip) && !video_.Active()) return;
-  video_.Present(surface_.Pixels(), surface_.Width(), surface_.Height(), surface_.Width());
+  // Read through the const view: asking for writable pixels would count as drawing.
+  video_.Present(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(), surface_.Width());
+}
+
+void TDXDraw::FlipUnchanged() {
+  if (!initialized_ || busy_) return;
+  if ((nowOptions_ & doFlip) && !video_.Active()) return;
+  video_.PresentUnchanged(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
+                          surface_.Width());
 }
 
 }  // namespace brakkon::engine

@@ -69,6 +69,8 @@ class TDXDraw {
 
   // Presents the back surface; nothing unless initialised.
   void Flip();
+  // Flip for a frame that is the picture the last Flip showed.
+  void FlipUnchanged();
 
   // The back surface; valid only while initialised.
   TDirectDrawSurface& Surface() { return surface_; }

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <numbers>
 
 #include "engine/picture.h"
@@ -46,7 +50,191 @@ std::uint32_t ColorToRgb(TColor color) {
   return (r << 16) | (g << 8) | b;
 }
 
+std::uint64_t SurfaceStamp::Next() {
+  // Process-wide so that a surface made where another was freed never repeats its stamp.
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+TDirectDrawSurface::~TDirectDrawSurface() {
+  LeaveJournals();
+  // A journal of this surface's own may still hold sources: they must forget it.
+  for (TDirectDrawSurface* source : journalSources_) source->journaledBy_ = nullptr;
+}
+
+TDirectDrawSurface::TDirectDrawSurface(const TDirectDrawSurface& other)
+    : width_(other.width_),
+      height_(other.height_),
+      pitch_(other.pitch_),
+      pixels_(other.pixels_),
+      shared_(other.shared_),
+      view_(other.view_),
+      colorKey_(other.colorKey_),
+      fillTop_(other.fillTop_),
+      fillBottom_(other.fillBottom_),
+      fillPixel_(other.fillPixel_) {
+  const_cast<TDirectDrawSurface&>(other).FlushJournalIfAny();
+  pixels_ = other.pixels_;
+  fillTop_ = other.fillTop_;
+  fillBottom_ = other.fillBottom_;
+}
+
+TDirectDrawSurface& TDirectDrawSurface::operator=(const TDirectDrawSurface& other) {
+  if (this == &other) return *this;
+  const_cast<TDirectDrawSurface&>(other).FlushJournalIfAny();
+  LeaveJournals();
+  FlushJournalIfAny();
+  width_ = other.width_;
+  height_ = other.height_;
+  pitch_ = other.pitch_;
+  pixels_ = other.pixels_;
+  shared_ = other.shared_;
+  view_ = other.view_;
+  colorKey_ = other.colorKey_;
+  keySpans_.clear();
+  fillTop_ = other.fillTop_;
+  fillBottom_ = other.fillBottom_;
+  fillPixel_ = other.fillPixel_;
+  stamp_.Renew();
+  dirty_ = true;
+  return *this;
+}
+
+void TDirectDrawSurface::FlushJournalIfAny() {
+  if (journaling_) FlushJournal();
+}
+
+void TDirectDrawSurface::Fill(std::uint32_t color) {
+  if (journaling_) return Record(JournalOp{.kind = JournalOp::Kind::kFill, .color = color});
+  LeaveJournals();
+  DoFill(color);
+  stamp_.Renew();
+  dirty_ = true;
+}
+
+void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source,
+                              bool transparent) {
+  if (journaling_ && source != nullptr) {
+    return Record(JournalOp{.kind = JournalOp::Kind::kDraw, .transparent = transparent, .x = x,
+                            .y = y, .sourceRect = sourceRect, .source = source,
+                            .sourceStamp = source->Stamp()});
+  }
+  if (source == nullptr) return;
+  LeaveJournals();
+  DoDraw(x, y, sourceRect, source, transparent);
+  stamp_.Renew();
+  dirty_ = true;
+}
+
+void TDirectDrawSurface::DrawRotated(int x, int y, int width, int height, TRect sourceRect,
+                                     const TDirectDrawSurface* source, double pivotX,
+                                     double pivotY, bool transparent, int angle) {
+  if (journaling_ && source != nullptr) {
+    return Record(JournalOp{.kind = JournalOp::Kind::kRotated, .transparent = transparent,
+                            .x = x, .y = y, .width = width, .height = height, .angle = angle,
+                            .pivotX = pivotX, .pivotY = pivotY, .sourceRect = sourceRect,
+                            .source = source, .sourceStamp = source->Stamp()});
+  }
+  if (source == nullptr) return;
+  LeaveJournals();
+  DoDrawRotated(x, y, width, height, sourceRect, source, pivotX, pivotY, transparent, angle);
+  stamp_.Renew();
+  dirty_ = true;
+}
+
+void TDirectDrawSurface::BeginJournal() {
+  if (journaling_) FlushJournal();
+  journal_.clear();
+  journaling_ = true;
+}
+
+bool TDirectDrawSurface::EndJournal() {
+  if (!journaling_) return true;  // flushed on the way: drawn at once
+  journaling_ = false;
+  for (TDirectDrawSurface* source : journalSources_) source->journaledBy_ = nullptr;
+  journalSources_.clear();
+  if (!dirty_ && journal_ == shown_) {
+#ifndef NDEBUG
+    // Builds with assertions prove every skipped frame: composed anew, it must be the
+    // picture the surface holds. The sanitizer build's tests run every golden race and
+    // every screen this way.
+    TDirectDrawSurface composed(width_, height_);
+    for (JournalOp op : journal_) {
+      if (op.source == this) op.source = &composed;
+      composed.Perform(op);
+    }
+    const std::uint16_t* mine = Pixels();
+    const std::uint16_t* theirs = std::as_const(composed).Pixels();
+    for (int row = 0; row < height_; ++row) {
+      if (!std::equal(mine + static_cast<std::size_t>(row) * pitch_,
+                      mine + static_cast<std::size_t>(row) * pitch_ + width_,
+                      theirs + static_cast<std::size_t>(row) * width_)) {
+        std::fprintf(stderr, "a frame kept as unchanged differs from its copies at row %d\n", row);
+        std::abort();
+      }
+    }
+#endif
+    journal_.clear();
+    return false;
+  }
+  LeaveJournals();
+  for (const JournalOp& op : journal_) Perform(op);
+  std::swap(shown_, journal_);
+  journal_.clear();
+  stamp_.Renew();
+  dirty_ = false;
+  return true;
+}
+
+void TDirectDrawSurface::FlushJournal() {
+  journaling_ = false;
+  for (TDirectDrawSurface* source : journalSources_) source->journaledBy_ = nullptr;
+  journalSources_.clear();
+  LeaveJournals();
+  for (const JournalOp& op : journal_) Perform(op);
+  journal_.clear();
+  shown_.clear();  // what the pixels show is no list any more
+  stamp_.Renew();
+  dirty_ = true;
+}
+
+void TDirectDrawSurface::LeaveJournals() {
+  if (journaledBy_ != nullptr) journaledBy_->FlushJournal();
+}
+
+void TDirectDrawSurface::Record(const JournalOp& op) {
+  auto* source = const_cast<TDirectDrawSurface*>(op.source);
+  if (source != nullptr && source != this && source->journaledBy_ != this) {
+    // A source sits in one journal at a time: another one's copies from it are done first.
+    // Doing them may read this surface, which does this journal too.
+    if (source->journaledBy_ != nullptr) source->journaledBy_->FlushJournal();
+    if (!journaling_) return Perform(op);
+    source->journaledBy_ = this;
+    journalSources_.push_back(source);
+  }
+  journal_.push_back(op);
+}
+
+void TDirectDrawSurface::Perform(const JournalOp& op) {
+  switch (op.kind) {
+    case JournalOp::Kind::kFill:
+      DoFill(op.color);
+      break;
+    case JournalOp::Kind::kDraw:
+      DoDraw(op.x, op.y, op.sourceRect, op.source, op.transparent);
+      break;
+    case JournalOp::Kind::kRotated:
+      DoDrawRotated(op.x, op.y, op.width, op.height, op.sourceRect, op.source, op.pivotX,
+                    op.pivotY, op.transparent, op.angle);
+      break;
+  }
+}
+
 void TDirectDrawSurface::SetSize(int width, int height) {
+  LeaveJournals();
+  FlushJournalIfAny();
+  stamp_.Renew();
+  dirty_ = true;
   fillTop_ = fillBottom_ = 0;
   keySpans_.clear();
   shared_.reset();
@@ -58,6 +246,12 @@ void TDirectDrawSurface::SetSize(int width, int height) {
 }
 
 void TDirectDrawSurface::Own() {
+  // A writer: whatever a journal copies from here is copied before the write, and a
+  // journal of this surface's own is done before anything is drawn over it.
+  LeaveJournals();
+  FlushJournalIfAny();
+  stamp_.Renew();
+  dirty_ = true;
   OwnPixels();
   SettleFill();
 }
@@ -108,15 +302,15 @@ void TDirectDrawSurface::OwnPixels() {
   pitch_ = width_;
 }
 
-void TDirectDrawSurface::Fill(std::uint32_t color) {
+void TDirectDrawSurface::DoFill(std::uint32_t color) {
   OwnPixels();
   fillPixel_ = static_cast<std::uint16_t>(color);
   fillTop_ = 0;
   fillBottom_ = width_ > 0 ? height_ : 0;
 }
 
-void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source,
-                              bool transparent) {
+void TDirectDrawSurface::DoDraw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source,
+                                bool transparent) {
   if (source == nullptr || x > width_ || y > height_) return;
 
   // A reversed source rectangle draws mirrored; clipping then trims the
@@ -199,9 +393,9 @@ void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawS
   }
 }
 
-void TDirectDrawSurface::DrawRotated(int x, int y, int width, int height, TRect sourceRect,
-                                     const TDirectDrawSurface* source, double pivotX,
-                                     double pivotY, bool transparent, int angle) {
+void TDirectDrawSurface::DoDrawRotated(int x, int y, int width, int height, TRect sourceRect,
+                                       const TDirectDrawSurface* source, double pivotX,
+                                       double pivotY, bool transparent, int angle) {
   if (source == nullptr || width_ == 0 || height_ == 0 || source->width_ == 0 ||
       source->height_ == 0 || width == 0 || height == 0)
     return;
@@ -269,6 +463,10 @@ std::uint16_t TDirectDrawSurface::MatchColor(TColor color) {
 }
 
 void TDirectDrawSurface::LoadPictureRect(const TGraphic& graphic, TRect sourceRect) {
+  LeaveJournals();
+  FlushJournalIfAny();
+  stamp_.Renew();
+  dirty_ = true;
   const Rgb565Image& image = graphic.Image();
   const bool inside = sourceRect.Left >= 0 && sourceRect.Top >= 0 &&
                       sourceRect.Right <= image.width && sourceRect.Bottom <= image.height &&

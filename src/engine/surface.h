@@ -31,10 +31,54 @@ class TCanvas {
   void Release() {}
 };
 
+class TDirectDrawSurface;
+
+// A number no other state of any surface of this process has had: a surface takes a new
+// one at every change that could alter what copying from it gives. Copies of a surface
+// take their own.
+class SurfaceStamp {
+ public:
+  SurfaceStamp() : value_(Next()) {}
+  SurfaceStamp(const SurfaceStamp&) : value_(Next()) {}
+  SurfaceStamp& operator=(const SurfaceStamp&) {
+    value_ = Next();
+    return *this;
+  }
+  void Renew() { value_ = Next(); }
+  std::uint64_t Value() const { return value_; }
+
+ private:
+  static std::uint64_t Next();
+  std::uint64_t value_;
+};
+
+// One copy onto a surface whose frame is being written down (see BeginJournal).
+struct JournalOp {
+  enum class Kind : std::uint8_t { kFill, kDraw, kRotated };
+  Kind kind = Kind::kFill;
+  bool transparent = false;
+  std::uint32_t color = 0;  // kFill
+  int x = 0;
+  int y = 0;
+  int width = 0;  // kRotated
+  int height = 0;
+  int angle = 0;
+  double pivotX = 0;
+  double pivotY = 0;
+  TRect sourceRect{};
+  const TDirectDrawSurface* source = nullptr;
+  std::uint64_t sourceStamp = 0;
+  bool operator==(const JournalOp&) const = default;
+};
+
 class TDirectDrawSurface {
  public:
   TDirectDrawSurface() = default;
   TDirectDrawSurface(int width, int height) { SetSize(width, height); }
+  // A surface a journal still holds lets it do its copies before it goes.
+  ~TDirectDrawSurface();
+  TDirectDrawSurface(const TDirectDrawSurface& other);
+  TDirectDrawSurface& operator=(const TDirectDrawSurface& other);
 
   // Resizes to width x height (both clamped at 0); the pixels become 0.
   void SetSize(int width, int height);
@@ -48,6 +92,7 @@ class TDirectDrawSurface {
     return pixels_.data();
   }
   const std::uint16_t* Pixels() const {
+    if (journaling_) const_cast<TDirectDrawSurface*>(this)->FlushJournal();
     SettleFill();
     return view_ ? view_ : pixels_.data();
   }
@@ -59,7 +104,12 @@ class TDirectDrawSurface {
 
   // The raw pixel value treated as transparent by copies with Transparent set.
   std::uint16_t TransparentColor() const { return colorKey_; }
-  void SetTransparentColor(std::uint16_t rawPixel) { colorKey_ = rawPixel; }
+  void SetTransparentColor(std::uint16_t rawPixel) {
+    if (rawPixel == colorKey_) return;
+    LeaveJournals();
+    colorKey_ = rawPixel;
+    stamp_.Renew();
+  }
 
   // Fills the whole surface with a raw pixel value.
   void Fill(std::uint32_t color);
@@ -87,7 +137,36 @@ class TDirectDrawSurface {
 
   TCanvas& Canvas() { return canvas_; }
 
+  // The stamp of what copying from this surface gives now (see SurfaceStamp).
+  std::uint64_t Stamp() const { return stamp_.Value(); }
+
+  // A frame written down instead of drawn: from BeginJournal on, Fill, Draw and
+  // DrawRotated onto this surface are kept as a list. EndJournal then does them and
+  // returns true; or, when the list is the one this surface already shows (the same
+  // copies from the same sources, none of them changed since), it returns false and
+  // leaves every pixel as it is: the frame would be the same picture. A source about
+  // to change or go, or a read of this surface, has the copies so far done first, so
+  // every pixel ends exactly as drawing at once would leave it.
+  void BeginJournal();
+  bool EndJournal();
+  bool Journaling() const { return journaling_; }
+  // For a check: the last EndJournal that returned false would have composed `composed`.
+  const std::vector<JournalOp>& ShownJournal() const { return shown_; }
+
  private:
+  // Does the copies written down so far and draws at once for the rest of the frame.
+  void FlushJournal();
+  void FlushJournalIfAny();
+  // Before this surface changes or goes while a journal holds it as a source.
+  void LeaveJournals();
+  void Record(const JournalOp& op);
+  void Perform(const JournalOp& op);
+  void DoFill(std::uint32_t color);
+  void DoDraw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source, bool transparent);
+  void DoDrawRotated(int x, int y, int width, int height, TRect sourceRect,
+                     const TDirectDrawSurface* source, double pivotX, double pivotY,
+                     bool transparent, int angle);
+
   // Before a write: a surface sharing a picture takes its own copy, and a fill
   // still owed is done.
   void Own();
@@ -120,6 +199,16 @@ class TDirectDrawSurface {
   mutable int fillBottom_ = 0;
   std::uint16_t fillPixel_ = 0;
   TCanvas canvas_;
+  SurfaceStamp stamp_;
+  // The journal of this surface's frame: the copies written down, and the list the
+  // pixels show. `dirty_`: something drew at once since the shown list was done.
+  bool journaling_ = false;
+  bool dirty_ = true;
+  std::vector<JournalOp> journal_;
+  std::vector<JournalOp> shown_;
+  std::vector<TDirectDrawSurface*> journalSources_;  // whose journaledBy_ is this
+  // The surface whose pending journal copies from this one; null when none does.
+  TDirectDrawSurface* journaledBy_ = nullptr;
 };
 
 }  // namespace brakkon::engine

@@ -139,6 +139,11 @@ class IVideo {
   virtual void CenterWindow() = 0;
   // Presents a whole RGB565 picture. `pitch` is in pixels.
   virtual void Present(const std::uint16_t* pixels, int width, int height, int pitch) = 0;
+  // Presents the picture the last Present showed, which the caller knows to be unchanged:
+  // a platform that still shows it need not look at the pixels at all.
+  virtual void PresentUnchanged(const std::uint16_t* pixels, int width, int height, int pitch) {
+    Present(pixels, width, height, pitch);
+  }
   virtual void ShowPointer(bool visible) = 0;
   // True while the game's window is the foreground window.
   virtual bool Active() const = 0;

@@ -174,6 +174,8 @@ void TMForm::StopMusic() {
 }
 
 void TMForm::BeginFrame(int moveAmount, bool doMove) {
+  // Written down and done at EndFrame, unless it is the frame on the screen already.
+  MDXDraw.Surface().BeginJournal();
   MDXDraw.Surface().Fill(0);
   if (doMove) MDXSpriteEngine.Move(moveAmount);
   MDXSpriteEngine.Draw();
@@ -181,7 +183,11 @@ void TMForm::BeginFrame(int moveAmount, bool doMove) {
 
 void TMForm::EndFrame() {
   MDXDraw.Surface().Canvas().Release();
-  MDXDraw.Flip();
+  if (MDXDraw.Surface().EndJournal()) {
+    MDXDraw.Flip();
+  } else {
+    MDXDraw.FlipUnchanged();
+  }
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     platform_.StartupPhase("first frame");

@@ -32,7 +32,7 @@ table_page() {
 server_pid=$!
 port=""
 for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/scored.log")
+  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/scored.log" 2>/dev/null) || true
   [[ -n $port ]] && break
   sleep 0.1
 done

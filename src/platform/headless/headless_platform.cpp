@@ -48,6 +48,12 @@ void HeadlessVideo::Present(const std::uint16_t* pixels, int width, int height, 
   }
 }
 
+void HeadlessVideo::PresentUnchanged(const std::uint16_t* pixels, int width, int height,
+                                     int pitch) {
+  if (width != frameWidth_ || height != frameHeight_) return Present(pixels, width, height, pitch);
+  ++presentCount_;
+}
+
 bool HeadlessInput::PollEvent(Event& event) {
   if (events_.empty()) return false;
   event = events_.front();

@@ -297,6 +297,13 @@ void SdlVideo::CenterWindow() {
   if (window_ && !fullScreen_) SDL_SetWindowPosition(window_, kCentered, kCentered);
 }
 
+void SdlVideo::PresentUnchanged(const std::uint16_t* pixels, int width, int height, int pitch) {
+  // Shown already, unless the texture was made anew since (a display switch, say).
+  const std::size_t frameSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (renderer_ && width == width_ && height == height_ && shownFrame_.size() == frameSize) return;
+  Present(pixels, width, height, pitch);
+}
+
 void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int pitch) {
   if (!renderer_ || !pixels || width <= 0 || height <= 0) return;
   if (width != width_ || height != height_) {

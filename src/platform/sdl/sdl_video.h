@@ -27,6 +27,7 @@ class SdlVideo final : public IVideo {
   void SetPlacement(const WindowPlacement& placement) override;
   void CenterWindow() override;
   void Present(const std::uint16_t* pixels, int width, int height, int pitch) override;
+  void PresentUnchanged(const std::uint16_t* pixels, int width, int height, int pitch) override;
   void ShowPointer(bool visible) override;
   bool Active() const override;
 
