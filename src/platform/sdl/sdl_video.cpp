@@ -298,9 +298,8 @@ void SdlVideo::CenterWindow() {
 }
 
 void SdlVideo::PresentUnchanged(const std::uint16_t* pixels, int width, int height, int pitch) {
-  // Shown already, unless the texture was made anew since (a display switch, say).
-  const std::size_t frameSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (renderer_ && width == width_ && height == height_ && shownFrame_.size() == frameSize) return;
+  // Shown already, unless the window lost it since (a display switch, an expose).
+  if (renderer_ && width == width_ && height == height_ && frameShown_) return;
   Present(pixels, width, height, pitch);
 }
 
@@ -309,15 +308,6 @@ void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int p
   if (width != width_ || height != height_) {
     std::string error;
     if (!CreateTexture(width, height, error)) return;
-  }
-  const std::size_t frameSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (pitch == width && shownFrame_.size() == frameSize &&
-      std::equal(shownFrame_.begin(), shownFrame_.end(), pixels))
-    return;
-  if (pitch == width) {
-    shownFrame_.assign(pixels, pixels + frameSize);
-  } else {
-    shownFrame_.clear();
   }
   const int sourcePitch = pitch * static_cast<int>(sizeof(std::uint16_t));
   if (textureFormat_ == SDL_PIXELFORMAT_RGB565) {
@@ -343,6 +333,7 @@ void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int p
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, shown, nullptr, target.w > 0 ? &target : nullptr);
   SDL_RenderPresent(renderer_);
+  frameShown_ = true;
 }
 
 void SdlVideo::ShowPointer(bool visible) {

@@ -45,7 +45,7 @@ class SdlVideo final : public IVideo {
   bool InsideWindow(int windowX, int windowY) const;
   // The window's contents were lost or resized: the next frame is shown even
   // when it equals the last one.
-  void ForgetShownFrame() { shownFrame_.clear(); }
+  void ForgetShownFrame() { frameShown_ = false; }
 
  private:
   bool CreateRenderer(std::string& error);
@@ -82,9 +82,9 @@ class SdlVideo final : public IVideo {
   WindowPlacement windowed_{static_cast<int>(SDL_WINDOWPOS_CENTERED),
                             static_cast<int>(SDL_WINDOWPOS_CENTERED), 0, 0};
   WindowPlacement enteredFrom_;  // windowed_ when full screen began
-  // The last frame put on screen; a menu at rest repeats its frame, and sending
-  // it to the window again would cost most of an idle game's processor time.
-  std::vector<std::uint16_t> shownFrame_;
+  // The window shows the last frame presented. The game says which frames repeat the
+  // last one (PresentUnchanged), so no copy of it is kept to compare with.
+  bool frameShown_ = false;
 };
 
 }  // namespace brakkon::platform
