@@ -320,7 +320,6 @@ EOF
   echo "peers: $(dpkg-query -W -f='${Package} ${Version}  ' bumprace chromium-bsu)"
   echo "$peer_starts starts each, in turn; idle CPU over $cpu_seconds s in the menu, 4 s after its first picture"
   for p in "${programs[@]}"; do printf '%-13s first picture (ms):%s\n' "$p" "${firsts[$p]}"; done
-  for p in "${programs[@]}"; do echo "DEBUG $p cpu:${procs[$p]} main:${mains[$p]} rss:${rsses[$p]} exit:${exits[$p]}"; done
   printf '%-13s own first frame (ms):%s\n\n' brakkon "${owns[brakkon]}"
   row='%-17s %-20s %-17s %-12s %-12s %-12s %s\n'
   # shellcheck disable=SC2059  # one layout for every row
