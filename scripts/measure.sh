@@ -59,6 +59,8 @@ game_pid=""
 prog_pid=""
 poll_pid=""
 cleanup() {
+  # A killed child's wait fails; that must not leave Xvfb and the folder behind.
+  set +e
   [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
   # A peer may ignore SIGTERM, so it gets no second chance here.
   [[ -n $prog_pid ]] && kill -KILL "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
