@@ -329,8 +329,15 @@ void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int p
   }
   const SDL_Rect target{plan_.picture.x, plan_.picture.y, plan_.picture.width,
                         plan_.picture.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // A picture that covers the whole output (a window of its own size) leaves no bar to
+  // blacken: clearing would be a pass over every pixel of the window for nothing.
+  const bool covers = target.w <= 0 || (target.x <= 0 && target.y <= 0 &&
+                                         target.x + target.w >= outputWidth_ &&
+                                         target.y + target.h >= outputHeight_);
+  if (!covers) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   SDL_RenderCopy(renderer_, shown, nullptr, target.w > 0 ? &target : nullptr);
   SDL_RenderPresent(renderer_);
   frameShown_ = true;
