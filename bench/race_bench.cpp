@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "platform/headless/headless_platform.h"
 #include "race/player_car.h"
 #include "race/race_setup.h"
@@ -21,7 +22,6 @@
 #include "screens/car_select_screen.h"
 #include "shell/application.h"
 #include "shell/form.h"
-#include "build_paths.h"
 
 namespace {
 

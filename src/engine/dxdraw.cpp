@@ -179,7 +179,8 @@ void TDXDraw::Flip() {
   // A flipping (full-screen) display shows nothing while another program is in front.
   if ((nowOptions_ & doFlip) && !video_.Active()) return;
   // Read through the const view: asking for writable pixels would count as drawing.
-  video_.Present(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(), surface_.Width());
+  video_.Present(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
+                 surface_.Width());
 }
 
 void TDXDraw::FlipUnchanged() {

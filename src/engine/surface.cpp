@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <numbers>
+#include <utility>
 
 #include "engine/picture.h"
 
@@ -115,8 +115,12 @@ void TDirectDrawSurface::Fill(std::uint32_t color) {
 void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source,
                               bool transparent) {
   if (journaling_ && source != nullptr) {
-    return Record(JournalOp{.kind = JournalOp::Kind::kDraw, .transparent = transparent, .x = x,
-                            .y = y, .sourceRect = sourceRect, .source = source,
+    return Record(JournalOp{.kind = JournalOp::Kind::kDraw,
+                            .transparent = transparent,
+                            .x = x,
+                            .y = y,
+                            .sourceRect = sourceRect,
+                            .source = source,
                             .sourceStamp = source->Stamp()});
   }
   if (source == nullptr) return;
@@ -127,13 +131,21 @@ void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawS
 }
 
 void TDirectDrawSurface::DrawRotated(int x, int y, int width, int height, TRect sourceRect,
-                                     const TDirectDrawSurface* source, double pivotX,
-                                     double pivotY, bool transparent, int angle) {
+                                     const TDirectDrawSurface* source, double pivotX, double pivotY,
+                                     bool transparent, int angle) {
   if (journaling_ && source != nullptr) {
-    return Record(JournalOp{.kind = JournalOp::Kind::kRotated, .transparent = transparent,
-                            .x = x, .y = y, .width = width, .height = height, .angle = angle,
-                            .pivotX = pivotX, .pivotY = pivotY, .sourceRect = sourceRect,
-                            .source = source, .sourceStamp = source->Stamp()});
+    return Record(JournalOp{.kind = JournalOp::Kind::kRotated,
+                            .transparent = transparent,
+                            .x = x,
+                            .y = y,
+                            .width = width,
+                            .height = height,
+                            .angle = angle,
+                            .pivotX = pivotX,
+                            .pivotY = pivotY,
+                            .sourceRect = sourceRect,
+                            .source = source,
+                            .sourceStamp = source->Stamp()});
   }
   if (source == nullptr) return;
   LeaveJournals();
@@ -224,8 +236,8 @@ void TDirectDrawSurface::Perform(const JournalOp& op) {
       DoDraw(op.x, op.y, op.sourceRect, op.source, op.transparent);
       break;
     case JournalOp::Kind::kRotated:
-      DoDrawRotated(op.x, op.y, op.width, op.height, op.sourceRect, op.source, op.pivotX,
-                    op.pivotY, op.transparent, op.angle);
+      DoDrawRotated(op.x, op.y, op.width, op.height, op.sourceRect, op.source, op.pivotX, op.pivotY,
+                    op.transparent, op.angle);
       break;
   }
 }
@@ -292,7 +304,8 @@ TDirectDrawSurface::KeySpan TDirectDrawSurface::KeySpanOfRow(int y) const {
 void TDirectDrawSurface::OwnPixels() {
   keySpans_.clear();
   if (!view_) return;
-  std::vector<std::uint16_t> own(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  std::vector<std::uint16_t> own(static_cast<std::size_t>(width_) *
+                                 static_cast<std::size_t>(height_));
   for (int row = 0; row < height_; ++row)
     std::copy_n(view_ + static_cast<std::size_t>(row) * pitch_, width_,
                 own.begin() + static_cast<std::ptrdiff_t>(row) * width_);

@@ -97,8 +97,12 @@ class TDirectDrawSurface {
     return view_ ? view_ : pixels_.data();
   }
   int Pitch() const { return pitch_; }
-  std::uint16_t Pixel(int x, int y) const { return Pixels()[static_cast<std::size_t>(y) * pitch_ + x]; }
-  void SetPixel(int x, int y, std::uint16_t value) { Pixels()[static_cast<std::size_t>(y) * pitch_ + x] = value; }
+  std::uint16_t Pixel(int x, int y) const {
+    return Pixels()[static_cast<std::size_t>(y) * pitch_ + x];
+  }
+  void SetPixel(int x, int y, std::uint16_t value) {
+    Pixels()[static_cast<std::size_t>(y) * pitch_ + x] = value;
+  }
   // True while the surface shows a picture's pixels in place instead of its own.
   bool SharesPicture() const { return view_ != nullptr; }
 
@@ -122,8 +126,8 @@ class TDirectDrawSurface {
   // 256ths of a turn (clockwise on screen) about (x, y), which sits on the
   // fraction (pivotX, pivotY) of the scaled picture. Nearest pixel.
   void DrawRotated(int x, int y, int width, int height, TRect sourceRect,
-                   const TDirectDrawSurface* source, double pivotX, double pivotY,
-                   bool transparent, int angle);
+                   const TDirectDrawSurface* source, double pivotX, double pivotY, bool transparent,
+                   int angle);
 
   // The raw pixel value a TColor becomes on this surface, converted exactly as
   // picture loading converts.
@@ -183,7 +187,7 @@ class TDirectDrawSurface {
   int width_ = 0;
   int height_ = 0;
   int pitch_ = 0;
-  std::vector<std::uint16_t> pixels_;  // own pixels; empty while sharing a picture
+  std::vector<std::uint16_t> pixels_;              // own pixels; empty while sharing a picture
   std::shared_ptr<const std::uint16_t[]> shared_;  // keeps a shared picture's pixels alive
   const std::uint16_t* view_ = nullptr;            // the shared rectangle's first pixel
   std::uint16_t colorKey_ = 0;

@@ -9,8 +9,8 @@
 #include "screens/name_entry.h"
 #include "screens/options_screen.h"
 #include "screens/pad_keys.h"
-#include "screens/widgets.h"
 #include "screens/scroll_background.h"
+#include "screens/widgets.h"
 #include "shell/tick_table.h"
 
 namespace brakkon::shell {
@@ -240,9 +240,13 @@ void TMForm::DispatchEvent(const platform::Event& event) {
   });
 }
 
-void TMForm::MDXDrawInitialize() { MDXTimer.SetEnabled(true); }
+void TMForm::MDXDrawInitialize() {
+  MDXTimer.SetEnabled(true);
+}
 
-void TMForm::MDXDrawFinalize() { MDXTimer.SetEnabled(false); }
+void TMForm::MDXDrawFinalize() {
+  MDXTimer.SetEnabled(false);
+}
 
 void TMForm::MDXDrawClick(int /*x*/, int /*y*/) {
   // No hit test: a click anywhere acts on the highlighted button.

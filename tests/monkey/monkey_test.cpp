@@ -1,13 +1,14 @@
 // The random player itself: its log reads back as written, a run replays from
 // its log to the same end, and every kept failure replays and now holds.
 #include "monkey/monkey.h"
-#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
+
+#include "build_paths.h"
 
 namespace brakkon::monkey {
 namespace {

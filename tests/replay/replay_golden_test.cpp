@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "build_paths.h"
 #include "platform/headless/headless_platform.h"
 #include "race/race_tick.h"
 #include "records/replay_script.h"
 #include "replay/replay_runner.h"
 #include "replay/soak.h"
 #include "replay/tick_record.h"
-#include "build_paths.h"
 
 namespace brakkon::replay {
 namespace {

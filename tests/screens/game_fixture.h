@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "build_paths.h"
 #include "engine/surface.h"
 #include "platform/headless/headless_platform.h"
 #include "screens/widgets.h"
 #include "shell/application.h"
 #include "shell/form.h"
-#include "build_paths.h"
 
 namespace brakkon::test {
 

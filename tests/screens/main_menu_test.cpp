@@ -1,13 +1,14 @@
 // The main menu: slide-in, navigation, hover, the entries, Alt+Enter and Exit.
+#include "screens/main_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "build_paths.h"
 #include "records/web_links.h"
 #include "screens/game_fixture.h"
-#include "screens/main_menu.h"
-#include "build_paths.h"
 
 namespace brakkon::test {
 namespace {
@@ -189,7 +190,8 @@ TEST_F(MainMenuTest, ExitWritesBothFilesAndHandsOffTheLinkFileOnce) {
   Ticks(1);
   EXPECT_TRUE(form().Terminated());
   EXPECT_NE(FileText("Data/Save/options").find("NORWAY\r\n"), std::string::npos);
-  EXPECT_EQ(FileText("Data/Save/hs"), FileText((std::string(BRAKKON_BAKED_DATA_DIR) + "/Save/hs").c_str()));
+  EXPECT_EQ(FileText("Data/Save/hs"),
+            FileText((std::string(BRAKKON_BAKED_DATA_DIR) + "/Save/hs").c_str()));
   EXPECT_TRUE(platform.opener.addresses.empty());
   form().FormDestroy();  // the window goes away after the loop ends
   form().FormDestroy();

@@ -1,7 +1,6 @@
 // The mixer rendered by hand, without a device: voices, rates, loops, gains,
 // sample formats, the baked tunes through libxmp, and both threads at once.
 #include "platform/sdl/audio_mixer.h"
-#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "build_paths.h"
 
 namespace brakkon::platform {
 namespace {

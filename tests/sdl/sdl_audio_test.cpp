@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "io/dx_sound.h"
 #include "io/music.h"
 #include "io/sound_names.h"
-#include "build_paths.h"
 
 namespace brakkon::platform {
 namespace {

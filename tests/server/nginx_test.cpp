@@ -12,10 +12,10 @@
 #include <regex>
 #include <thread>
 
+#include "build_paths.h"
 #include "server/postgres_cluster.h"
 #include "server/server_fixture.h"
 #include "server/server_process.h"
-#include "build_paths.h"
 
 #ifndef BRAKKON_SOURCE_DIR
 #error "BRAKKON_SOURCE_DIR must name the source tree"

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "records/recording_header.h"
 #include "server/race_verdict.h"
 #include "server/server_fixture.h"
-#include "build_paths.h"
 
 namespace brakkon::server::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "records/recording_header.h"
 #include "build_paths.h"
+#include "records/recording_header.h"
 
 namespace brakkon::server::testing {
 

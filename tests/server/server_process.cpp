@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "server/server_fixture.h"
 #include "build_paths.h"
+#include "server/server_fixture.h"
 
 namespace brakkon::server::testing {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "build_paths.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/form.h"
-#include "build_paths.h"
 
 namespace brakkon::shell {
 namespace {

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "build_paths.h"
 #include "io/dx_sound.h"
 #include "io/sound_names.h"
 #include "io/sound_probe.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/application.h"
 #include "shell/form.h"
-#include "build_paths.h"
 
 namespace brakkon::shell {
 namespace {

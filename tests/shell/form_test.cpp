@@ -1,4 +1,6 @@
 // The shell on the headless platform: start-up, ticks, frames, errors, exit.
+#include "shell/form.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,14 +10,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "build_paths.h"
 #include "engine/archive_writer.h"
 #include "engine/errors.h"
 #include "platform/headless/headless_platform.h"
 #include "records/game_options.h"
 #include "records/high_scores.h"
 #include "shell/application.h"
-#include "shell/form.h"
-#include "build_paths.h"
 
 namespace brakkon::shell {
 namespace {
@@ -29,7 +30,8 @@ class ShellFixture : public ::testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     dir_ = fs::temp_directory_path() /
-           ("brakkon-shell-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("brakkon-shell-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
@@ -75,7 +77,8 @@ TEST_F(ShellFixture, StartsUpAndPresentsTheBackgroundEveryTick) {
   Run(form, platform_, 300);
   EXPECT_EQ(platform_.video.presentCount(), 10);
   // Left of the menu's work area nothing covers the background.
-  for (int y : {120, 300, 480}) EXPECT_EQ(platform_.video.FramePixel(3, y), BackgroundAt(form, 3, y));
+  for (int y : {120, 300, 480})
+    EXPECT_EQ(platform_.video.FramePixel(3, y), BackgroundAt(form, 3, y));
   EXPECT_TRUE(platform_.dialogs.messages.empty());
 }
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "platform/headless/headless_platform.h"
 #include "build_paths.h"
+#include "platform/headless/headless_platform.h"
 
 namespace brakkon::test {
 namespace {

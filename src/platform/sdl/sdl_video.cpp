@@ -331,9 +331,9 @@ void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int p
                         plan_.picture.height};
   // A picture that covers the whole output (a window of its own size) leaves no bar to
   // blacken: clearing would be a pass over every pixel of the window for nothing.
-  const bool covers = target.w <= 0 || (target.x <= 0 && target.y <= 0 &&
-                                         target.x + target.w >= outputWidth_ &&
-                                         target.y + target.h >= outputHeight_);
+  const bool covers =
+      target.w <= 0 || (target.x <= 0 && target.y <= 0 && target.x + target.w >= outputWidth_ &&
+                        target.y + target.h >= outputHeight_);
   if (!covers) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "engine/picture.h"
 #include "engine/picture_collection.h"
-#include "build_paths.h"
 
 namespace brakkon::engine {
 namespace {

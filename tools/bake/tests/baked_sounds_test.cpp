@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "engine/byte_reader.h"
 #include "engine/component_reader.h"
-#include "build_paths.h"
 
 namespace brakkon::engine {
 namespace {
