@@ -20,33 +20,6 @@ constexpr int kTickMs = shell::TMForm::kTickIntervalMs;
 constexpr int kMenuTickLimit = 1000;  // far more than the slide-in takes
 constexpr int kFirstCarSlot = 7;      // the car selection's slots 7..10 are cars 1..4
 
-int VirtualKey(ReplayKey key) {
-  namespace vk = platform::vk;
-  switch (key) {
-    case ReplayKey::kUp:
-      return vk::kUp;
-    case ReplayKey::kDown:
-      return vk::kDown;
-    case ReplayKey::kLeft:
-      return vk::kLeft;
-    case ReplayKey::kRight:
-      return vk::kRight;
-    case ReplayKey::kFire:
-      return vk::kSpace;
-    case ReplayKey::kCtrl:
-      return vk::kControl;
-    case ReplayKey::kPause:
-      return 'P';
-    case ReplayKey::kEsc:
-      return vk::kEscape;
-    case ReplayKey::kY:
-      return 'Y';
-    case ReplayKey::kN:
-      return 'N';
-  }
-  return 0;
-}
-
 bool RaceOpen(shell::TGameState state) {
   return state == shell::TGameState::Race || state == shell::TGameState::RaceSetup;
 }
@@ -202,7 +175,7 @@ class Session {
       const bool was = from.Has(entry.key);
       const bool now = to.Has(entry.key);
       if (was == now) continue;
-      const int key = VirtualKey(entry.key);
+      const int key = VirtualKeyOf(entry.key);
       if (now) {
         platform_.input.PressKey(key);
       } else {
