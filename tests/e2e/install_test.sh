@@ -98,7 +98,9 @@ done
 [[ $(readlink "$user/Data/Res") == "$prefix/share/brakkon/Data/Res" ]] 2>/dev/null ||
   [[ $(readlink "$user/Data/Res") -ef $prefix/share/brakkon/Data/Res ]] ||
   fail "Data/Res does not lead to the installed pictures: $(readlink "$user/Data/Res")"
-options_inode=$(stat -c %i "$user/Data/Save/options")
+# Inode and modification time: the game writes its saves twice at Exit, and the second
+# write may get back the inode number the first one freed.
+options_stamp=$(stat -c '%i %y' "$user/Data/Save/options")
 
 press() {
   xdotool keydown "$1"
@@ -116,7 +118,7 @@ echo "Exit: status 0"
 
 # The saves written at Exit replace the copies of the first start (a rename, so a new file).
 [[ -s $user/Data/Save/options && -s $user/Data/Save/hs ]] || fail "no saves under $user/Data/Save"
-[[ $(stat -c %i "$user/Data/Save/options") != "$options_inode" ]] ||
+[[ $(stat -c '%i %y' "$user/Data/Save/options") != "$options_stamp" ]] ||
   fail "Exit did not write the options into $user/Data/Save"
 listing "$prefix" >"$work/prefix-after.txt"
 diff "$work/prefix-before.txt" "$work/prefix-after.txt" || fail "the game wrote into the prefix"
