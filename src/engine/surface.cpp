@@ -62,28 +62,15 @@ TDirectDrawSurface::~TDirectDrawSurface() {
   for (TDirectDrawSurface* source : journalSources_) source->journaledBy_ = nullptr;
 }
 
-TDirectDrawSurface::TDirectDrawSurface(const TDirectDrawSurface& other)
-    : width_(other.width_),
-      height_(other.height_),
-      pitch_(other.pitch_),
-      pixels_(other.pixels_),
-      shared_(other.shared_),
-      view_(other.view_),
-      colorKey_(other.colorKey_),
-      fillTop_(other.fillTop_),
-      fillBottom_(other.fillBottom_),
-      fillPixel_(other.fillPixel_) {
-  const_cast<TDirectDrawSurface&>(other).FlushJournalIfAny();
-  pixels_ = other.pixels_;
-  fillTop_ = other.fillTop_;
-  fillBottom_ = other.fillBottom_;
+TDirectDrawSurface::TDirectDrawSurface(const TDirectDrawSurface& other) : TDirectDrawSurface() {
+  *this = other;
 }
 
 TDirectDrawSurface& TDirectDrawSurface::operator=(const TDirectDrawSurface& other) {
   if (this == &other) return *this;
+  // The other's pixels as drawing at once would have left them.
   const_cast<TDirectDrawSurface&>(other).FlushJournalIfAny();
-  LeaveJournals();
-  FlushJournalIfAny();
+  BeforeChange();
   width_ = other.width_;
   height_ = other.height_;
   pitch_ = other.pitch_;
@@ -95,8 +82,6 @@ TDirectDrawSurface& TDirectDrawSurface::operator=(const TDirectDrawSurface& othe
   fillTop_ = other.fillTop_;
   fillBottom_ = other.fillBottom_;
   fillPixel_ = other.fillPixel_;
-  stamp_.Renew();
-  dirty_ = true;
   return *this;
 }
 
@@ -104,12 +89,17 @@ void TDirectDrawSurface::FlushJournalIfAny() {
   if (journaling_) FlushJournal();
 }
 
-void TDirectDrawSurface::Fill(std::uint32_t color) {
-  if (journaling_) return Record(JournalOp{.kind = JournalOp::Kind::kFill, .color = color});
+void TDirectDrawSurface::BeforeChange() {
   LeaveJournals();
-  DoFill(color);
+  FlushJournalIfAny();
   stamp_.Renew();
   dirty_ = true;
+}
+
+void TDirectDrawSurface::Fill(std::uint32_t color) {
+  if (journaling_) return Record(JournalOp{.kind = JournalOp::Kind::kFill, .color = color});
+  BeforeChange();
+  DoFill(color);
 }
 
 void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source,
@@ -124,10 +114,8 @@ void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawS
                             .sourceStamp = source->Stamp()});
   }
   if (source == nullptr) return;
-  LeaveJournals();
+  BeforeChange();
   DoDraw(x, y, sourceRect, source, transparent);
-  stamp_.Renew();
-  dirty_ = true;
 }
 
 void TDirectDrawSurface::DrawRotated(int x, int y, int width, int height, TRect sourceRect,
@@ -148,10 +136,8 @@ void TDirectDrawSurface::DrawRotated(int x, int y, int width, int height, TRect 
                             .sourceStamp = source->Stamp()});
   }
   if (source == nullptr) return;
-  LeaveJournals();
+  BeforeChange();
   DoDrawRotated(x, y, width, height, sourceRect, source, pivotX, pivotY, transparent, angle);
-  stamp_.Renew();
-  dirty_ = true;
 }
 
 void TDirectDrawSurface::BeginJournal() {
@@ -243,10 +229,7 @@ void TDirectDrawSurface::Perform(const JournalOp& op) {
 }
 
 void TDirectDrawSurface::SetSize(int width, int height) {
-  LeaveJournals();
-  FlushJournalIfAny();
-  stamp_.Renew();
-  dirty_ = true;
+  BeforeChange();
   fillTop_ = fillBottom_ = 0;
   keySpans_.clear();
   shared_.reset();
@@ -260,10 +243,7 @@ void TDirectDrawSurface::SetSize(int width, int height) {
 void TDirectDrawSurface::Own() {
   // A writer: whatever a journal copies from here is copied before the write, and a
   // journal of this surface's own is done before anything is drawn over it.
-  LeaveJournals();
-  FlushJournalIfAny();
-  stamp_.Renew();
-  dirty_ = true;
+  BeforeChange();
   OwnPixels();
   SettleFill();
 }
@@ -476,10 +456,7 @@ std::uint16_t TDirectDrawSurface::MatchColor(TColor color) {
 }
 
 void TDirectDrawSurface::LoadPictureRect(const TGraphic& graphic, TRect sourceRect) {
-  LeaveJournals();
-  FlushJournalIfAny();
-  stamp_.Renew();
-  dirty_ = true;
+  BeforeChange();
   const Rgb565Image& image = graphic.Image();
   const bool inside = sourceRect.Left >= 0 && sourceRect.Top >= 0 &&
                       sourceRect.Right <= image.width && sourceRect.Bottom <= image.height &&

@@ -161,6 +161,9 @@ class TDirectDrawSurface {
   // Does the copies written down so far and draws at once for the rest of the frame.
   void FlushJournal();
   void FlushJournalIfAny();
+  // Before any change to the pixels or the way they are copied: journals copying from here
+  // and this surface's own are done first, and the stamp moves on.
+  void BeforeChange();
   // Before this surface changes or goes while a journal holds it as a source.
   void LeaveJournals();
   void Record(const JournalOp& op);

@@ -1,10 +1,28 @@
 // The game's command line, and the player's own folder an installed copy runs in.
 #include "shell/command_line.h"
 
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace brakkon::shell {
 namespace fs = std::filesystem;
+
+namespace {
+
+// The value of `--name VALUE` (taking the next argument) or `--name=VALUE`; none when
+// args[i] is another argument. A missing value reads as empty.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i,
+                                       std::string_view name) {
+  const std::string& arg = args[i];
+  if (arg == name) return i + 1 < args.size() ? args[++i] : std::string();
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    return arg.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
@@ -30,26 +48,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (result.fullScreen && *result.fullScreen != fullScreen)
         return refuse("--window and --fullscreen exclude each other");
       result.fullScreen = fullScreen;
-    } else if (arg == "--record" || arg.starts_with("--record=")) {
-      std::string file;
-      if (arg == "--record") {
-        if (i + 1 >= args.size()) return refuse("--record needs a FILE");
-        file = args[++i];
-      } else {
-        file = arg.substr(std::string("--record=").size());
-      }
-      if (file.empty()) return refuse("--record needs a FILE");
-      result.recordPath = file;
-    } else if (arg == "--play" || arg.starts_with("--play=")) {
-      std::string source;
-      if (arg == "--play") {
-        if (i + 1 >= args.size()) return refuse("--play needs a FILE");
-        source = args[++i];
-      } else {
-        source = arg.substr(std::string("--play=").size());
-      }
-      if (source.empty()) return refuse("--play needs a FILE");
-      result.playSource = source;
+    } else if (const std::optional<std::string> file = OptionValue(args, i, "--record")) {
+      if (file->empty()) return refuse("--record needs a FILE");
+      result.recordPath = *file;
+    } else if (const std::optional<std::string> source = OptionValue(args, i, "--play")) {
+      if (source->empty()) return refuse("--play needs a FILE");
+      result.playSource = *source;
     } else if (arg.starts_with("-")) {
       return refuse("unknown option '" + arg + "'");
     } else {

@@ -11,7 +11,7 @@ namespace brakkon::screens {
 class TCaptionSprite;
 class TMenuButton;
 class TScrollBackground;
-}
+}  // namespace brakkon::screens
 
 namespace brakkon::shell {
 
@@ -28,6 +28,11 @@ enum class TGameState : std::int32_t {
   RaceSetup = 10,
   NameEntry = 71,
 };
+
+// A race is set up or running: the states a recording covers.
+inline bool RaceOpen(TGameState state) {
+  return state == TGameState::Race || state == TGameState::RaceSetup;
+}
 
 // The shell's and the screens' variables; one instance lives in the form.
 struct ShellState {
@@ -56,9 +61,9 @@ struct ShellState {
 
   screens::TScrollBackground* ScrollBackground = nullptr;  // owned by the sprite tree
 
-  std::string FontName;         // current bitmap font's image
-  std::int32_t FontKind = 0;    // 1 small, 2 medium, 3 medium active, 4 big
-  std::int32_t TextEndX = 0;    // pen x after the last text drawn, px
+  std::string FontName;       // current bitmap font's image
+  std::int32_t FontKind = 0;  // 1 small, 2 medium, 3 medium active, 4 big
+  std::int32_t TextEndX = 0;  // pen x after the last text drawn, px
 
   std::string PlayerName;  // typed in the name entry; kept between games, sent with the result
   // The name's length when the pad's Right opened a slot for a new letter; -1 = none.

@@ -18,10 +18,6 @@ namespace {
 constexpr int kFastFactor = 4;
 constexpr int kFirstCarSlot = 7;  // the car selection's slots 7..10 are cars 1..4
 
-bool RaceOpen(TGameState state) {
-  return state == TGameState::Race || state == TGameState::RaceSetup;
-}
-
 bool IsAddress(std::string_view source) {
   return source.starts_with("http://") || source.starts_with("https://");
 }

@@ -12,10 +12,6 @@
 namespace brakkon::shell {
 namespace {
 
-bool RaceOpen(TGameState state) {
-  return state == TGameState::Race || state == TGameState::RaceSetup;
-}
-
 // Later refreshes of a tick repeat the last listed value on playback, so
 // trailing repeats carry nothing.
 void DropTrailingRepeats(std::vector<std::uint64_t>& values) {

@@ -23,10 +23,6 @@ namespace {
 namespace vk = platform::vk;
 using shell::TGameState;
 
-bool RaceOpen(TGameState state) {
-  return state == TGameState::Race || state == TGameState::RaceSetup;
-}
-
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -10,19 +10,14 @@
 
 #include "platform/headless/headless_platform.h"
 #include "race/race_tick.h"
-#include "screens/car_select_screen.h"
 #include "shell/form.h"
+#include "shell/playback.h"
 
 namespace brakkon::replay {
 namespace {
 
 constexpr int kTickMs = shell::TMForm::kTickIntervalMs;
 constexpr int kMenuTickLimit = 1000;  // far more than the slide-in takes
-constexpr int kFirstCarSlot = 7;      // the car selection's slots 7..10 are cars 1..4
-
-bool RaceOpen(shell::TGameState state) {
-  return state == shell::TGameState::Race || state == shell::TGameState::RaceSetup;
-}
 
 class Session {
  public:
@@ -67,10 +62,7 @@ class Session {
 
   // Chooses the car as the car selection does when it is clicked.
   void OpenRace(const ReplayScript& script, std::int32_t startLevel) {
-    form_->Random.Seed(script.seed);
-    screens::OpenCarSelect(*form_);
-    form_->Shell.ActiveButton = kFirstCarSlot - 1 + script.car;
-    form_->MDXDrawClick(0, 0);
+    shell::OpenScriptedRace(*form_, script);
     if (startLevel > 1) {
       // The level needs the car and the marker the race's set-up made.
       if (form_->Shell.GameState == shell::TGameState::Race && form_->Race.CarSprite != nullptr) {
@@ -97,7 +89,7 @@ class Session {
     }
     const std::int64_t scriptEnd = script.end.value_or(options.tickLimit);
     for (std::int64_t tick = 0;; ++tick) {
-      if (!RaceOpen(form_->Shell.GameState)) {
+      if (!shell::RaceOpen(form_->Shell.GameState)) {
         if (tick == 0) {
           problems_.push_back(fmt::format("the race did not open: the game is in state {}",
                                           static_cast<int>(form_->Shell.GameState)));
@@ -138,7 +130,7 @@ class Session {
       TickRecord record = CaptureTick(*form_, tick, problems_);
       if (outcome.ticks == 1) outcome.firstLevel = record.level;
       outcome.lastLevel = record.level;
-      if (RaceOpen(form_->Shell.GameState)) {
+      if (shell::RaceOpen(form_->Shell.GameState)) {
         outcome.maxSprites =
             std::max(outcome.maxSprites, form_->MDXSpriteEngine.Engine().ChildCount());
       }

@@ -64,10 +64,6 @@ void PutString(Buffer& out, std::string_view text) {
   out.push_back('"');
 }
 
-bool RaceOpen(shell::TGameState state) {
-  return state == shell::TGameState::Race || state == shell::TGameState::RaceSetup;
-}
-
 }  // namespace
 
 TickRecord CaptureTick(const shell::TMForm& form, std::int64_t tick,
@@ -87,7 +83,7 @@ TickRecord CaptureTick(const shell::TMForm& form, std::int64_t tick,
   record.running = race.RaceRunning;
   record.paused = race.Paused;
   record.prompt = race.FinishPrompt;
-  if (!RaceOpen(form.Shell.GameState)) return record;
+  if (!shell::RaceOpen(form.Shell.GameState)) return record;
   if (race.CarSprite != nullptr) {
     record.carX = race.CarSprite->X;
     record.lat = race.CarSprite->LatState;
