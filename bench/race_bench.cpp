@@ -16,7 +16,7 @@
 #include "platform/headless/headless_platform.h"
 #include "race/player_car.h"
 #include "race/race_setup.h"
-#include "race/race_state.h"
+#include "world/race_state.h"
 #include "race/race_tick.h"
 #include "race/road_objects.h"
 #include "screens/car_select_screen.h"
@@ -65,24 +65,24 @@ class RaceAtSpeed {
   // profiler can collect this alone (valgrind --toggle-collect).
   [[gnu::noinline]] void Frame() {
     shell::TMForm& form = *form_;
-    form.BeginFrame(1, true);
-    race::DrawNeedle(form);
-    race::DrawRaceNumbers(form);
-    race::DrawBonusPanel(form);
-    form.EndFrame();
+    form.World().BeginFrame(1, true);
+    race::DrawNeedle(form.World());
+    race::DrawRaceNumbers(form.World());
+    race::DrawBonusPanel(form.World());
+    form.World().EndFrame();
   }
 
   // The objects back where FillRoad put them: a frame moves them down by the
   // road's speed, and left alone they would reach the car within a second.
   void RewindRoad() {
-    race::RaceState& race = form_->Race;
-    for (int s = 1; s <= race::kRoadSlotCount; ++s) race.RoadSlots[s]->Y = startY_[s];
+    world::RaceState& race = form_->World().Race;
+    for (int s = 1; s <= world::kRoadSlotCount; ++s) race.RoadSlots[s]->Y = startY_[s];
   }
 
   const std::uint16_t* Pixels() const { return platform_.video.frame().data(); }
   int ObjectsOnRoad() const {
     int n = 0;
-    for (int s = 1; s <= race::kRoadSlotCount; ++s) n += form_->Race.SlotUsed[s] ? 1 : 0;
+    for (int s = 1; s <= world::kRoadSlotCount; ++s) n += form_->World().Race.SlotUsed[s] ? 1 : 0;
     return n;
   }
 
@@ -90,21 +90,21 @@ class RaceAtSpeed {
   // The main menu at rest, the first car chosen, Up held until top speed, the road filled.
   void Start() {
     form_ = std::make_unique<shell::TMForm>(platform_);
-    auto handler = form_->MDXTimer.OnTimer;
-    form_->MDXTimer.OnTimer = [this, handler](int lagCount) {
+    auto handler = form_->World().MDXTimer.OnTimer;
+    form_->World().MDXTimer.OnTimer = [this, handler](int lagCount) {
       ++ticks_;
       handler(lagCount);
     };
     shell::TMForm& form = *form_;
     form.FormCreate();
-    for (int i = 0; i < 300 && form.Shell.MenuPhase != 0; ++i) Tick();
-    if (form.Shell.MenuPhase != 0) throw std::runtime_error("the main menu never came to rest");
+    for (int i = 0; i < 300 && form.World().Screens.MenuPhase != 0; ++i) Tick();
+    if (form.World().Screens.MenuPhase != 0) throw std::runtime_error("the main menu never came to rest");
     Tick();
 
-    screens::OpenCarSelect(form);
-    form.Shell.ActiveButton = kFirstCarSlot;
+    screens::OpenCarSelect(form.World());
+    form.World().Screens.ActiveButton = kFirstCarSlot;
     form.MDXDrawClick(0, 0);
-    race::RaceState& race = form.Race;
+    world::RaceState& race = form.World().Race;
     if (race.CarSprite == nullptr)
       throw std::runtime_error("the car selection did not start a race");
     // No random objects on the way up to speed: one in the car's lane would crash it.
@@ -135,12 +135,12 @@ class RaceAtSpeed {
   // all of them are drawn and none touches the car during a frame.
   void FillRoad() {
     shell::TMForm& form = *form_;
-    race::RaceState& race = form.Race;
-    race::FreeRoadObjects(form);
+    world::RaceState& race = form.World().Race;
+    race::FreeRoadObjects(form.World());
     const double carTop = race.CarSprite->Y;
-    for (int s = 1; s <= race::kRoadSlotCount; ++s) {
+    for (int s = 1; s <= world::kRoadSlotCount; ++s) {
       const int kind = s;
-      auto* o = new race::TWallSprite(&form.MDXSpriteEngine.Engine(), form, kind, s);
+      auto* o = new race::TWallSprite(&form.World().MDXSpriteEngine.Engine(), form.World(), kind, s);
       const int lane = 1 + (s - 1) % 4;
       if (kind < 17 || kind > 22) o->X = race::LaneCentreX(lane, o->Width);
       // Eight rows, the first entering at the top, the last a frame's travel
@@ -158,7 +158,7 @@ class RaceAtSpeed {
   platform::HeadlessPlatform platform_;
   std::unique_ptr<shell::TMForm> form_;
   int ticks_ = 0;
-  double startY_[race::kRoadSlotCount + 1] = {};
+  double startY_[world::kRoadSlotCount + 1] = {};
   fs::path previous_;
   fs::path dir_;
 };
@@ -167,7 +167,7 @@ std::unique_ptr<RaceAtSpeed> gRace;
 
 void BM_RaceFrame(benchmark::State& state) {
   if (!gRace) gRace = std::make_unique<RaceAtSpeed>();
-  if (gRace->ObjectsOnRoad() != race::kRoadSlotCount) {
+  if (gRace->ObjectsOnRoad() != world::kRoadSlotCount) {
     state.SkipWithError("road slots were freed");
     return;
   }

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 void Save(const fs::path& folder, const std::string& name, const std::string& text) {
   fs::create_directories(folder);
-  std::ofstream(folder / name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::ofstream(folder / name, std::ios::binary)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void Save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
@@ -57,7 +58,8 @@ engine::RgbImage Gradient(int w, int h) {
 Bytes PalettedDib(int bitCount, std::uint32_t compression, const Bytes& pixels, int w, int h) {
   Bytes dib;
   const std::uint32_t colors = bitCount <= 8 ? (1u << bitCount) : 0;
-  for (std::uint32_t v : {40u, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)}) Put32(dib, v);
+  for (std::uint32_t v : {40u, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)})
+    Put32(dib, v);
   Put16(dib, 1);
   Put16(dib, static_cast<std::uint32_t>(bitCount));
   Put32(dib, compression);
@@ -65,7 +67,8 @@ Bytes PalettedDib(int bitCount, std::uint32_t compression, const Bytes& pixels, 
   for (std::uint32_t v : {0u, 0u, colors, 0u}) Put32(dib, v);
   if (compression == 3) {
     const bool wide = bitCount == 32;
-    for (std::uint32_t m : {wide ? 0xFF0000u : 0xF800u, wide ? 0xFF00u : 0x07E0u, wide ? 0xFFu : 0x001Fu})
+    for (std::uint32_t m :
+         {wide ? 0xFF0000u : 0xF800u, wide ? 0xFF00u : 0x07E0u, wide ? 0xFFu : 0x001Fu})
       Put32(dib, m);
   }
   for (std::uint32_t i = 0; i < colors; ++i) Put32(dib, (i * 0x3F1F0Fu) & 0xFFFFFF);
@@ -112,14 +115,23 @@ void ImageSeeds(const fs::path& out, const fs::path& baked) {
   items.push_back({"Whole", 0, 0, 0, 0, true, false, 0x00FF00FF, Gradient(5, 3)});
   Save(folder, "written", engine::WriteImageArchive(items, "RES1"));
   // Every stored pixel format the reader takes, 4 x 2 pixels, rows padded to 4 bytes.
-  Save(folder, "dib1", OnePictureArchive("One", PalettedDib(1, 0, {0xA0, 0, 0, 0, 0x50, 0, 0, 0}, 4, 2), 2, 2));
-  Save(folder, "dib4", OnePictureArchive("Four", PalettedDib(4, 0, {0x12, 0x34, 0, 0, 0x56, 0x78, 0, 0}, 4, 2), 0, 0));
-  Save(folder, "dib8", OnePictureArchive("Eight", PalettedDib(8, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 4, 2), 2, 1));
-  Save(folder, "dib16", OnePictureArchive("Sixteen", PalettedDib(16, 3, Bytes(16, 0x5A), 4, 2), 0, 0));
-  Save(folder, "dib32", OnePictureArchive("ThirtyTwo", PalettedDib(32, 3, Bytes(32, 0xC3), 4, 2), 0, 0));
+  Save(folder, "dib1",
+       OnePictureArchive("One", PalettedDib(1, 0, {0xA0, 0, 0, 0, 0x50, 0, 0, 0}, 4, 2), 2, 2));
+  Save(folder, "dib4",
+       OnePictureArchive("Four", PalettedDib(4, 0, {0x12, 0x34, 0, 0, 0x56, 0x78, 0, 0}, 4, 2), 0,
+                         0));
+  Save(folder, "dib8",
+       OnePictureArchive("Eight", PalettedDib(8, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 4, 2), 2, 1));
+  Save(folder, "dib16",
+       OnePictureArchive("Sixteen", PalettedDib(16, 3, Bytes(16, 0x5A), 4, 2), 0, 0));
+  Save(folder, "dib32",
+       OnePictureArchive("ThirtyTwo", PalettedDib(32, 3, Bytes(32, 0xC3), 4, 2), 0, 0));
   // Run-length 8: a run, an absolute run, end of line, end of picture.
-  Save(folder, "rle8", OnePictureArchive("Runs", PalettedDib(8, 1, {4, 1, 0, 0, 0, 4, 2, 3, 4, 5, 0, 1}, 4, 2), 0, 0));
-  Save(folder, "rle4", OnePictureArchive("Runs4", PalettedDib(4, 2, {4, 0x12, 0, 0, 4, 0x34, 0, 1}, 4, 2), 0, 0));
+  Save(folder, "rle8",
+       OnePictureArchive("Runs", PalettedDib(8, 1, {4, 1, 0, 0, 0, 4, 2, 3, 4, 5, 0, 1}, 4, 2), 0,
+                         0));
+  Save(folder, "rle4",
+       OnePictureArchive("Runs4", PalettedDib(4, 2, {4, 0x12, 0, 0, 4, 0x34, 0, 1}, 4, 2), 0, 0));
   if (baked.empty()) return;
   // The baked pictures that are small enough to keep a run quick, one per archive.
   engine::TPictureCollection collection;
@@ -135,8 +147,9 @@ void ImageSeeds(const fs::path& out, const fs::path& baked) {
         rgb.At(x, y) = ((p >> 11) << 19) | (((p >> 5) & 0x3F) << 10) | ((p & 0x1F) << 3);
       }
     Save(folder, "baked_" + item.Name(),
-         engine::WriteImageArchive({{item.Name(), item.PatternWidth, item.PatternHeight, item.SkipWidth,
-                                     item.SkipHeight, false, item.Transparent, 0, rgb}}));
+         engine::WriteImageArchive(
+             {{item.Name(), item.PatternWidth, item.PatternHeight, item.SkipWidth, item.SkipHeight,
+               false, item.Transparent, 0, rgb}}));
   }
 }
 
@@ -163,8 +176,9 @@ Bytes Wave(int channels, int bits, int frames) {
 void SoundSeeds(const fs::path& out) {
   const fs::path folder = out / "sound_archive";
   Save(folder, "mono16", engine::WriteSoundArchive({{"Tick", false, 1, Wave(1, 16, 40)}}));
-  Save(folder, "mixed", engine::WriteSoundArchive({{"Loop", true, 0, Wave(2, 8, 30)},
-                                                   {"Press", false, 2, Wave(2, 16, 20)}}));
+  Save(folder, "mixed",
+       engine::WriteSoundArchive(
+           {{"Loop", true, 0, Wave(2, 8, 30)}, {"Press", false, 2, Wave(2, 16, 20)}}));
 }
 
 void SaveSeeds(const fs::path& out) {
@@ -184,20 +198,25 @@ void SaveSeeds(const fs::path& out) {
 
 void ReplaySeeds(const fs::path& out, const fs::path& golden) {
   const fs::path folder = out / "replay_script";
-  Save(folder, "keys", std::string("seed 7\ncar 2\n0 up\n40 up,left\n55 fire,ctrl\n70 -\n# done\n"));
+  Save(folder, "keys",
+       std::string("seed 7\ncar 2\n0 up\n40 up,left\n55 fire,ctrl\n70 -\n# done\n"));
   Save(folder, "recorded",
-       std::string("seed 3\ncar 4\n0 states 1 1\n12 states 5 5 4\n12 control 1\n20 lag 3\n30 end\n"));
+       std::string(
+           "seed 3\ncar 4\n0 states 1 1\n12 states 5 5 4\n12 control 1\n20 lag 3\n30 end\n"));
   if (golden.empty() || !fs::is_directory(golden)) return;
   for (const auto& entry : fs::directory_iterator(golden))
-    fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(entry.path(), folder / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
 }
 
 void SubmissionSeeds(const fs::path& out) {
   const fs::path folder = out / "submission";
-  Save(folder, "plain", records::EncodeRecord(records::BuildSubmissionRecord("ANNA", 1235, "48213", "NORWAY")));
+  Save(folder, "plain",
+       records::EncodeRecord(records::BuildSubmissionRecord("ANNA", 1235, "48213", "NORWAY")));
   Save(folder, "empty", records::EncodeRecord(records::BuildSubmissionRecord("", 0, "1", "")));
-  Save(folder, "long", records::EncodeRecord(records::BuildSubmissionRecord(
-                           "A VERY LONG NAME OF THIRTY TWO CH", 9999995, "999999999", "SOUTH GEORGIA")));
+  Save(folder, "long",
+       records::EncodeRecord(records::BuildSubmissionRecord(
+           "A VERY LONG NAME OF THIRTY TWO CH", 9999995, "999999999", "SOUTH GEORGIA")));
 }
 
 }  // namespace

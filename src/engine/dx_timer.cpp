@@ -8,9 +8,13 @@
 
 namespace brakkon::engine {
 
-TDXTimer::TDXTimer(platform::IClock& clock) : clock_(clock) { SetEnabled(true); }
+TDXTimer::TDXTimer(platform::IClock& clock) : clock_(clock) {
+  SetEnabled(true);
+}
 
-TDXTimer::~TDXTimer() { Stop(); }
+TDXTimer::~TDXTimer() {
+  Stop();
+}
 
 void TDXTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
@@ -23,7 +27,8 @@ void TDXTimer::SetEnabled(bool enabled) {
 }
 
 void TDXTimer::SetInterval(std::int64_t milliseconds) {
-  const std::int64_t clamped = std::clamp<std::int64_t>(milliseconds, 0, std::numeric_limits<std::uint32_t>::max());
+  const std::int64_t clamped =
+      std::clamp<std::int64_t>(milliseconds, 0, std::numeric_limits<std::uint32_t>::max());
   interval_ = static_cast<std::uint32_t>(clamped);
   divisor_ = std::max<std::uint32_t>(interval_, 1);
 }

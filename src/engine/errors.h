@@ -12,10 +12,10 @@ class EEngineError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-#define BRAKKON_ENGINE_ERROR(Name)              \
-  class Name : public EEngineError {            \
-   public:                                      \
-    using EEngineError::EEngineError;           \
+#define BRAKKON_ENGINE_ERROR(Name)    \
+  class Name : public EEngineError {  \
+   public:                            \
+    using EEngineError::EEngineError; \
   }
 
 BRAKKON_ENGINE_ERROR(EDXDrawError);             // display initialisation and presentation

@@ -181,13 +181,14 @@ void DecodeRow(std::span<const std::uint8_t> row, const DibHeader& h, const Colo
     case 24:
       // Every picture the game ships is 24-bit: this loop is most of the start-up's decoding.
       for (int x = 0; x < width; ++x, in += 3)
-        out[x] = static_cast<std::uint16_t>(((in[2] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[0] >> 3));
+        out[x] =
+            static_cast<std::uint16_t>(((in[2] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[0] >> 3));
       break;
     case 32:
       for (int x = 0; x < width; ++x) {
-        const std::uint32_t pixel =
-            std::uint32_t{in[4 * x]} | (std::uint32_t{in[4 * x + 1]} << 8) |
-            (std::uint32_t{in[4 * x + 2]} << 16) | (std::uint32_t{in[4 * x + 3]} << 24);
+        const std::uint32_t pixel = std::uint32_t{in[4 * x]} | (std::uint32_t{in[4 * x + 1]} << 8) |
+                                    (std::uint32_t{in[4 * x + 2]} << 16) |
+                                    (std::uint32_t{in[4 * x + 3]} << 24);
         out[x] = Rgb565FromRgb(MaskedRgb(pixel, h.masks));
       }
       break;

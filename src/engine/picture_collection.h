@@ -47,7 +47,7 @@ class TPictureCollectionItem : public THashCollectionItem {
   int Width() const;
   int Height() const;
   int PatternCount() const;
-  TRect PatternRect(int index) const;  // (0,0,0,0) outside 0..PatternCount-1
+  TRect PatternRect(int index) const;                         // (0,0,0,0) outside 0..PatternCount-1
   const TDirectDrawSurface* PatternSurface(int index) const;  // nullptr outside
 
   // Copies pattern `patternIndex` to dest with its top-left at (x, y); nothing
@@ -55,8 +55,8 @@ class TPictureCollectionItem : public THashCollectionItem {
   void Draw(TDirectDrawSurface& dest, int x, int y, int patternIndex) const;
   // Draws the pattern scaled to width x height, turned by `angle` 256ths of a
   // turn about (x, y), which sits on the fraction (pivotX, pivotY) of it.
-  void DrawRotated(TDirectDrawSurface& dest, int x, int y, int width, int height,
-                   int patternIndex, double pivotX, double pivotY, int angle) const;
+  void DrawRotated(TDirectDrawSurface& dest, int x, int y, int width, int height, int patternIndex,
+                   double pivotX, double pivotY, int angle) const;
 
   void BuildSurfaces();
   void ReleaseSurfaces();

@@ -202,4 +202,9 @@ class TDXInput {
   TInputStates pressed_;  // by PressOnce, for the next refresh
 };
 
+// The joystick buttons the SDL platform gives a known pad's Start, B and A.
+inline constexpr TInputState kPadStart = TInputState::InputButton4;
+inline constexpr TInputState kPadB = TInputState::InputButton7;
+inline constexpr TInputState kPadA = TInputState::InputButton8;
+
 }  // namespace brakkon::io

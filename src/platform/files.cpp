@@ -1,7 +1,7 @@
 // The replace-by-rename write, the same on every platform: only its steps differ.
-#include "platform/platform.h"
-
 #include <filesystem>
+
+#include "platform/platform.h"
 
 namespace brakkon::platform {
 

@@ -6,8 +6,8 @@
 
 #include "race/race_end.h"
 #include "race/road_objects.h"
-#include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::race {
 namespace {
@@ -23,8 +23,8 @@ constexpr double kGunFlashRate = 35;  // patterns per second
 constexpr double kTurboFlameRate = 15;
 constexpr double kMaxAimDistance = 10000;  // px
 
-double IntervalSeconds(const shell::TMForm& form) {
-  return form.MDXTimer.Interval() / 1000.0;
+double IntervalSeconds(const world::TWorld& world) {
+  return world.MDXTimer.Interval() / 1000.0;
 }
 
 }  // namespace
@@ -43,9 +43,9 @@ const char* TurboImageName(int model) {
   return kNames[std::clamp(model, 1, 4) - 1];
 }
 
-TMyCarSprite::TMyCarSprite(engine::TSprite* parent, shell::TMForm& form, int model)
-    : engine::TImageSprite(parent), form_(form) {
-  Image = &form.MDXImageList3.Items().ItemByName(CarImageName(model));
+TMyCarSprite::TMyCarSprite(engine::TSprite* parent, world::TWorld& world, int model)
+    : engine::TImageSprite(parent), world_(world) {
+  Image = &world.MDXImageList3.Items().ItemByName(CarImageName(model));
   Width = Image->Width();
   Height = Image->Height();
   AnimPosition = 0;
@@ -66,19 +66,19 @@ TMyCarSprite::TMyCarSprite(engine::TSprite* parent, shell::TMForm& form, int mod
 }
 
 void TMyCarSprite::PlaceInRandomLane() {
-  Lane = 2 + form_.Random.RandInt(3);
+  Lane = 2 + world_.Random.RandInt(3);
   X = LaneCentreX(Lane, Width);
 }
 
 void TMyCarSprite::Accelerate() {
-  double& speed = form_.Race.ScrollSpeed;
+  double& speed = world_.Race.ScrollSpeed;
   if (Active && speed < MaxSpeed) speed += Accel;
 }
 
 void TMyCarSprite::SlowDown(bool braking, bool offRoad) {
   const double step = offRoad && !braking ? kVergeCoastDecel : BrakeDecel;
   if (!Active) return;
-  double& speed = form_.Race.ScrollSpeed;
+  double& speed = world_.Race.ScrollSpeed;
   // Kept by design: a speed just above the threshold may dip below 0 for a tick.
   if (speed < kStandstill) {
     speed = 0;
@@ -88,11 +88,11 @@ void TMyCarSprite::SlowDown(bool braking, bool offRoad) {
 }
 
 void TMyCarSprite::SteerLeft() {
-  if (Active) X -= std::min(form_.Race.ScrollSpeed / SteerDivisor, SteerMax);
+  if (Active) X -= std::min(world_.Race.ScrollSpeed / SteerDivisor, SteerMax);
 }
 
 void TMyCarSprite::SteerRight() {
-  if (Active) X += std::min(form_.Race.ScrollSpeed / SteerDivisor, SteerMax);
+  if (Active) X += std::min(world_.Race.ScrollSpeed / SteerDivisor, SteerMax);
 }
 
 bool TMyCarSprite::IsOffRoad() const {
@@ -101,9 +101,9 @@ bool TMyCarSprite::IsOffRoad() const {
 
 void TMyCarSprite::MoveSelf(int moveAmount) {
   engine::TImageSprite::MoveSelf(moveAmount);
-  RaceState& race = form_.Race;
-  form_.MDXInput.UpdateStatesAgain();
-  const io::TInputStates in = form_.MDXInput.InputStates();
+  world::RaceState& race = world_.Race;
+  world_.MDXInput.UpdateStatesAgain();
+  const io::TInputStates in = world_.MDXInput.InputStates();
   using io::TInputState;
   const bool running = race.RaceRunning;
 
@@ -116,18 +116,18 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
   }
 
   if (LatState == 0) {
-    if (race.ScrollSpeed <= MaxSpeed) SetTurboFlame(form_, false);
-    if (race.ScrollSpeed > kNormalTopSpeed) SetTurboFlame(form_, true);
+    if (race.ScrollSpeed <= MaxSpeed) SetTurboFlame(world_, false);
+    if (race.ScrollSpeed > kNormalTopSpeed) SetTurboFlame(world_, true);
     if (DriftTime == 0) {
       if (in.Has(TInputState::InputUp) && running) {
         Accelerate();
-        SetTurboFlame(form_, true);
+        SetTurboFlame(world_, true);
       }
       if (in.Has(TInputState::InputDown) && running) SlowDown(true, IsOffRoad());
     }
   }
 
-  if (race.RacePhase == kPhaseDriving && IsOffRoad() && !race.DriftActive) {
+  if (race.RacePhase == world::kPhaseDriving && IsOffRoad() && !race.DriftActive) {
     if (MaxSpeed == SavedMaxSpeed && Accel == SavedAccel) {
       SavedMaxSpeed = MaxSpeed;
       SavedAccel = Accel;
@@ -141,7 +141,7 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
   } else if (MaxSpeed != SavedMaxSpeed && Accel != SavedAccel) {
     MaxSpeed = SavedMaxSpeed;
     Accel = SavedAccel;
-    if (LatState == -3 && race.RacePhase == kPhaseDriving) {
+    if (LatState == -3 && race.RacePhase == world::kPhaseDriving) {
       LatState = 0;
       TargetSpeed = MaxSpeed;
     }
@@ -168,7 +168,7 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
   }
 
   if (LatState == -3) {
-    SetTurboFlame(form_, false);
+    SetTurboFlame(world_, false);
     if (race.ScrollSpeed > TargetSpeed) SlowDown(in.Has(TInputState::InputDown), IsOffRoad());
     if (race.ScrollSpeed <= TargetSpeed) LatState = 0;
     if (race.ScrollSpeed < 0) race.ScrollSpeed = 0;
@@ -180,51 +180,51 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
   if (race.ScrollSpeed < 0 && !in.Has(TInputState::InputDown)) race.ScrollSpeed = 0;
 
   if (LatState == 0 && DriftTime > 0) {
-    DriftTime -= IntervalSeconds(form_);
+    DriftTime -= IntervalSeconds(world_);
     if (DriftTime <= 0) DriftTime = 0;
   }
 
   if (X < kCarMinX) X = kCarMinX;
   if (X > kRoadRightEdge - Width) X = kRoadRightEdge - Width;
 
-  if (race.TurboActive || race.GunActive) PlaceBonusSprites(form_);
+  if (race.TurboActive || race.GunActive) PlaceBonusSprites(world_);
 }
 
-void ActivateBonus(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void ActivateBonus(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   TMyCarSprite& car = *race.CarSprite;
   car.BonusCount = kBonusSeconds;
   if (car.DriftTime > 0) car.DriftTime = 0;
-  engine::TSprite* root = &form.MDXSpriteEngine.Engine();
+  engine::TSprite* root = &world.MDXSpriteEngine.Engine();
   auto makeFire = [&](const char* image, double rate) {
-    auto* fire = new screens::TCaptionSprite(root, form, image);
+    auto* fire = new world::TCaptionSprite(root, world, world.MDXImageList3, image);
     fire->Visible = false;
     fire->AnimPosition = 0;
-    fire->AnimRate = IntervalSeconds(form) * rate;
+    fire->AnimRate = IntervalSeconds(world) * rate;
     fire->AnimLoop = true;
     fire->AnimFrames = fire->Image->PatternCount();
     return fire;
   };
   if (race.GunActive) {
-    race.BonusBody = new screens::TCaptionSprite(root, form, "Gun");
+    race.BonusBody = new world::TCaptionSprite(root, world, world.MDXImageList3, "Gun");
     race.BonusFire = makeFire("GunFire", kGunFlashRate);
-    PlaceBonusSprites(form);
+    PlaceBonusSprites(world);
   }
   if (race.TurboActive) {
-    race.BonusBody = new screens::TCaptionSprite(root, form, TurboImageName(race.CarModel));
+    race.BonusBody = new world::TCaptionSprite(root, world, world.MDXImageList3, TurboImageName(race.CarModel));
     race.BonusFire = makeFire("TurboFire", kTurboFlameRate);
     car.MaxSpeed = kTurboTopSpeed;
     car.Accel = kTurboAccel;
-    PlaceBonusSprites(form);
+    PlaceBonusSprites(world);
   }
 }
 
-void PlaceBonusSprites(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void PlaceBonusSprites(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   if (race.BonusBody == nullptr || race.BonusFire == nullptr) return;
   const TMyCarSprite& c = *race.CarSprite;
-  screens::TCaptionSprite& g = *race.BonusBody;
-  screens::TCaptionSprite& f = *race.BonusFire;
+  world::TCaptionSprite& g = *race.BonusBody;
+  world::TCaptionSprite& f = *race.BonusFire;
   g.X = c.X + (c.Width - g.Width) / 2.0;
   if (race.TurboActive) {
     f.X = g.X + 2;
@@ -240,12 +240,12 @@ void PlaceBonusSprites(shell::TMForm& form) {
   f.SetZ(c.Z() + 1);
 }
 
-void SetTurboFlame(shell::TMForm& form, bool on) {
-  if (form.Race.TurboActive && form.Race.BonusFire != nullptr) form.Race.BonusFire->Visible = on;
+void SetTurboFlame(world::TWorld& world, bool on) {
+  if (world.Race.TurboActive && world.Race.BonusFire != nullptr) world.Race.BonusFire->Visible = on;
 }
 
-void EndBonuses(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void EndBonuses(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   TMyCarSprite* car = race.CarSprite;
   if (race.TurboActive && car != nullptr) {
     car->MaxSpeed = kNormalTopSpeed;
@@ -269,26 +269,26 @@ void EndBonuses(shell::TMForm& form) {
   race.TurboActive = false;
 }
 
-void Fire(shell::TMForm& form, bool pressed) {
-  RaceState& race = form.Race;
+void Fire(world::TWorld& world, bool pressed) {
+  world::RaceState& race = world.Race;
   TExplosion& spark = *race.HitSpark;
   if (!race.GunActive || race.BonusFire == nullptr) {
     spark.Visible = false;
-    form.StopSound("Shot");
+    world.Services().StopSound("Shot");
     return;
   }
-  if (!race.BonusFire->Visible && pressed) form.PlaySound("Shot", false);
+  if (!race.BonusFire->Visible && pressed) world.Services().PlaySound("Shot", false);
   race.BonusFire->Visible = pressed;
   if (!pressed) {
     spark.Visible = false;
-    form.StopSound("Shot");
+    world.Services().StopSound("Shot");
     return;
   }
   const TMyCarSprite& c = *race.CarSprite;
   const double gx = c.X + c.Width / 2.0;
   TWallSprite* target = nullptr;
   double best = 0;
-  for (int s = 1; s <= kRoadSlotCount; ++s) {
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) {
     if (!race.SlotUsed[s]) continue;
     TWallSprite* o = race.RoadSlots[s];
     if (o->NotShootable || o->Destroyed) continue;
@@ -309,7 +309,7 @@ void Fire(shell::TMForm& form, bool pressed) {
   spark.Y = target->Y;
   ++target->Hits;
   if (target->Hits == 3) {
-    ShootObject(form, *target);
+    ShootObject(world, *target);
     if (IsTrafficKind(target->Kind)) race.Score += 20;
     if (target->Kind == 1 || target->Kind == 2) race.Score += 10;
   }

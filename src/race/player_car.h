@@ -6,8 +6,8 @@
 
 #include "engine/sprite.h"
 
-namespace brakkon::shell {
-class TMForm;
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::race {
@@ -27,7 +27,7 @@ double LaneCentreX(int lane, double width);
 class TMyCarSprite : public engine::TImageSprite {
  public:
   // The car of `model` (1..4), in a random road lane near the bottom of the screen.
-  TMyCarSprite(engine::TSprite* parent, shell::TMForm& form, int model);
+  TMyCarSprite(engine::TSprite* parent, world::TWorld& world, int model);
   void MoveSelf(int moveAmount) override;
 
   void PlaceInRandomLane();
@@ -53,7 +53,7 @@ class TMyCarSprite : public engine::TImageSprite {
   double TargetSpeed = 0;     // px per tick that ends a slow-down or a skid
 
  private:
-  shell::TMForm& form_;
+  world::TWorld& world_;
 };
 
 // The image of the player's car of `model` in the race pictures, and its turbo.
@@ -61,12 +61,12 @@ const char* CarImageName(int model);
 const char* TurboImageName(int model);
 
 // Bonus equipment, over the race's variables.
-void ActivateBonus(shell::TMForm& form);
-void EndBonuses(shell::TMForm& form);
-void PlaceBonusSprites(shell::TMForm& form);
-void SetTurboFlame(shell::TMForm& form, bool on);
+void ActivateBonus(world::TWorld& world);
+void EndBonuses(world::TWorld& world);
+void PlaceBonusSprites(world::TWorld& world);
+void SetTurboFlame(world::TWorld& world, bool on);
 // Once per running race tick with the trigger's state: fires at the nearest
 // shootable object straight ahead.
-void Fire(shell::TMForm& form, bool pressed);
+void Fire(world::TWorld& world, bool pressed);
 
 }  // namespace brakkon::race

@@ -6,11 +6,9 @@
 #include "race/player_car.h"
 #include "race/race_tick.h"
 #include "records/high_scores.h"
-#include "screens/main_menu.h"
-#include "screens/name_entry.h"
-#include "screens/scroll_background.h"
-#include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/scroll_background.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::race {
 namespace {
@@ -27,10 +25,10 @@ void Free(Sprite*& sprite) {
 
 }  // namespace
 
-TExplosion::TExplosion(engine::TSprite* parent, shell::TMForm& form, std::string_view imageName,
+TExplosion::TExplosion(engine::TSprite* parent, world::TWorld& world, std::string_view imageName,
                        double x, double y)
     : engine::TImageSprite(parent) {
-  Image = &form.MDXImageList3.Items().ItemByName(imageName);
+  Image = &world.MDXImageList3.Items().ItemByName(imageName);
   Width = Image->Width();
   Height = Image->Height();
   X = x;
@@ -45,8 +43,8 @@ TExplosion::TExplosion(engine::TSprite* parent, shell::TMForm& form, std::string
   AnimRate = 0;
 }
 
-void CrashCar(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void CrashCar(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   if (race.Lives <= 0) return;
   --race.Lives;
   race.ScrollSpeed = 0;
@@ -61,13 +59,13 @@ void CrashCar(shell::TMForm& form) {
   blast.Visible = true;
   blast.AnimFrames = blast.Image->PatternCount();
   blast.AnimPosition = 0;
-  blast.AnimRate = form.MDXTimer.Interval() / 1000.0 * kCrashBlastRate;
+  blast.AnimRate = world.MDXTimer.Interval() / 1000.0 * kCrashBlastRate;
   blast.X = car.X;
   blast.Y = car.Y;
 }
 
-void TrackCrashBlast(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void TrackCrashBlast(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   TExplosion& e = *race.CrashBlast;
   const TMyCarSprite& c = *race.CarSprite;
   const auto frame = static_cast<std::int32_t>(std::trunc(e.AnimPosition));
@@ -78,14 +76,14 @@ void TrackCrashBlast(shell::TMForm& form) {
   if (e.FrameChanges == 0) e.Y = c.Y;
   // The second play of the looping blast sits a quarter of its height lower.
   if (e.FrameChanges == e.AnimFrames) e.Y = c.Y + e.Height / 4.0;
-  if (e.Visible && e.FrameChanges == 2 * e.AnimFrames) CarRestore(form);
+  if (e.Visible && e.FrameChanges == 2 * e.AnimFrames) CarRestore(world);
 }
 
-void CarRestore(shell::TMForm& form) {
-  if (GameOverCheck(form)) return;
-  RaceState& race = form.Race;
+void CarRestore(world::TWorld& world) {
+  if (GameOverCheck(world)) return;
+  world::RaceState& race = world.Race;
   TMyCarSprite& car = *race.CarSprite;
-  car.Image = &form.MDXImageList3.Items().ItemByName(CarImageName(race.CarModel));
+  car.Image = &world.MDXImageList3.Items().ItemByName(CarImageName(race.CarModel));
   car.AnimPosition = 0;
   car.AnimRate = 0;
   car.Active = true;
@@ -100,44 +98,44 @@ void CarRestore(shell::TMForm& form) {
   blast.LastFrame = 0;
 }
 
-bool GameOverCheck(shell::TMForm& form) {
-  RaceState& race = form.Race;
+bool GameOverCheck(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   if (race.Lives != 0) return false;
-  ShowRaceMessage(form, "GameOverNB");
+  ShowRaceMessage(world, "GameOverNB");
   race.GameOverPending = true;
   race.GameOverTimer = kMessageMs;
   race.RaceRunning = false;
   return true;
 }
 
-void ShowRaceMessage(shell::TMForm& form, std::string_view image) {
-  RaceState& race = form.Race;
-  form.PlaySound("GameOver", false);
+void ShowRaceMessage(world::TWorld& world, std::string_view image) {
+  world::RaceState& race = world.Race;
+  world.Services().PlaySound("GameOver", false);
   Free(race.MessageCaption);
-  race.MessageCaption = new screens::TCaptionSprite(&form.MDXSpriteEngine.Engine(), form, image);
+  race.MessageCaption = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList3, image);
   race.MessageCaption->X = 200;
   race.MessageCaption->Y = 220;
   race.MessageCaption->SetZ(6);
 }
 
-void FreeRaceMessage(shell::TMForm& form) {
-  Free(form.Race.MessageCaption);
+void FreeRaceMessage(world::TWorld& world) {
+  Free(world.Race.MessageCaption);
 }
 
-void RaceTeardown(shell::TMForm& form) {
-  RaceState& race = form.Race;
-  form.StopSound("Engine");
+void RaceTeardown(world::TWorld& world) {
+  world::RaceState& race = world.Race;
+  world.Services().StopSound("Engine");
   // The gun's sound loops until the trigger is seen released, which no tick
   // will do once the race is gone.
-  form.StopSound("Shot");
-  form.StopMusic();
-  form.Platform().Video().ShowPointer(true);
-  form.MDXTimer.SetEnabled(false);
-  form.Shell.ScrollBackground->X = 0;
-  form.Shell.ScrollBackground->Y = 0;
+  world.Services().StopSound("Shot");
+  world.Services().StopMusic();
+  world.Services().ShowPointer(true);
+  world.MDXTimer.SetEnabled(false);
+  world.Screens.ScrollBackground->X = 0;
+  world.Screens.ScrollBackground->Y = 0;
   race.RaceRunning = false;
-  FreeRoadObjects(form);
-  if (race.GunActive || race.TurboActive) EndBonuses(form);
+  FreeRoadObjects(world);
+  if (race.GunActive || race.TurboActive) EndBonuses(world);
   Free(race.CarSprite);
   Free(race.LeftPanelSprite);
   Free(race.RightPanelSprite);
@@ -155,12 +153,12 @@ void RaceTeardown(shell::TMForm& form) {
   race.ScrollSpeed = 0;
 }
 
-void EndRace(shell::TMForm& form) {
-  RaceTeardown(form);
-  if (records::ScoreQualifies(form.Records.HighScores, form.Race.Score)) {
-    screens::OpenNameEntry(form);
+void EndRace(world::TWorld& world) {
+  RaceTeardown(world);
+  if (records::ScoreQualifies(world.Records.HighScores, world.Race.Score)) {
+    world.Services().EnterState(world::TGameState::NameEntry);
   } else {
-    screens::ShowMainMenu(form, true, 3);
+    world.Services().EnterState(world::TGameState::MainMenu);
   }
 }
 

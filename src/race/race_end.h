@@ -5,8 +5,8 @@
 
 #include "engine/sprite.h"
 
-namespace brakkon::shell {
-class TMForm;
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::race {
@@ -15,26 +15,26 @@ namespace brakkon::race {
 // gives it a rate.
 class TExplosion : public engine::TImageSprite {
  public:
-  TExplosion(engine::TSprite* parent, shell::TMForm& form, std::string_view imageName, double x,
+  TExplosion(engine::TSprite* parent, world::TWorld& world, std::string_view imageName, double x,
              double y);
   std::int32_t LastFrame = 0;     // whole frame seen in the previous tick
   std::int32_t FrameChanges = 0;  // whole-frame changes since the blast started
 };
 
 // The car hit something hard enough: a life goes and the big blast plays over the car.
-void CrashCar(shell::TMForm& form);
+void CrashCar(world::TWorld& world);
 // Once per running tick: follows the blast and restores the car after two plays.
-void TrackCrashBlast(shell::TMForm& form);
-void CarRestore(shell::TMForm& form);
+void TrackCrashBlast(world::TWorld& world);
+void CarRestore(world::TWorld& world);
 // True (and the game-over message started) when no life is left.
-bool GameOverCheck(shell::TMForm& form);
+bool GameOverCheck(world::TWorld& world);
 // Plays "GameOver" and shows the message picture `image` over the road, in
 // place of any message still up, so no caption outlives the race.
-void ShowRaceMessage(shell::TMForm& form, std::string_view image);
-void FreeRaceMessage(shell::TMForm& form);
+void ShowRaceMessage(world::TWorld& world, std::string_view image);
+void FreeRaceMessage(world::TWorld& world);
 // Frees every race sprite, stops the race's sounds and the timer.
-void RaceTeardown(shell::TMForm& form);
+void RaceTeardown(world::TWorld& world);
 // Teardown, then the name entry when the score qualifies, else the main menu.
-void EndRace(shell::TMForm& form);
+void EndRace(world::TWorld& world);
 
 }  // namespace brakkon::race

@@ -8,10 +8,10 @@
 #include "race/player_car.h"
 #include "race/race_end.h"
 #include "race/race_tick.h"
-#include "screens/bitmap_text.h"
-#include "screens/scroll_background.h"
-#include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/bitmap_text.h"
+#include "world/scroll_background.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::race {
 namespace {
@@ -26,9 +26,9 @@ constexpr int kBonusCountX = 764;
 constexpr int kBonusCountY = 430;
 constexpr int kBigTextY = 250;
 
-screens::TCaptionSprite* MakeCaption(shell::TMForm& form, const char* image, double x, double y,
+world::TCaptionSprite* MakeCaption(world::TWorld& world, const char* image, double x, double y,
                                      int z, bool visible) {
-  auto* sprite = new screens::TCaptionSprite(&form.MDXSpriteEngine.Engine(), form, image);
+  auto* sprite = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList3, image);
   sprite->X = x;
   sprite->Y = y;
   sprite->SetZ(z);
@@ -36,13 +36,13 @@ screens::TCaptionSprite* MakeCaption(shell::TMForm& form, const char* image, dou
   return sprite;
 }
 
-void DrawPanelNumber(shell::TMForm& form, std::int32_t value, int y) {
-  screens::DrawText(form, std::to_string(value), PanelNumberX(value), y);
+void DrawPanelNumber(world::TWorld& world, std::int32_t value, int y) {
+  world::DrawText(world, std::to_string(value), PanelNumberX(value), y);
 }
 
-void DrawBig(shell::TMForm& form, const std::string& text, int x) {
-  screens::UseBigFont(form);
-  screens::DrawText(form, text, x, kBigTextY);
+void DrawBig(world::TWorld& world, const std::string& text, int x) {
+  world::UseBigFont(world);
+  world::DrawText(world, text, x, kBigTextY);
 }
 
 }  // namespace
@@ -56,59 +56,61 @@ int NeedleAngle(double speed, std::int32_t jitter) {
   return static_cast<int>(std::trunc(speed * kNeedleStepsPerSpeed)) + jitter;
 }
 
-void OpenRace(shell::TMForm& form) {
-  RaceState& race = form.Race;
-  auto& shell = form.Shell;
-  shell.GameState = shell::TGameState::RaceSetup;
-  form.StartMusic();
-  shell.ButtonCount = 0;
-  form.Platform().Video().ShowPointer(false);
-  SetRoadGround(form);
-  shell.ScrollBackground->X = kRoadX;
+void OpenRace(world::TWorld& world) {
+  world::RaceState& race = world.Race;
+  auto& screen = world.Screens;
+  // A drift (or a bonus) left from the last race ends before this one starts.
+  EndBonuses(world);
+  screen.GameState = world::TGameState::RaceSetup;
+  world.Services().StartMusic();
+  screen.ButtonCount = 0;
+  world.Services().ShowPointer(false);
+  SetRoadGround(world);
+  screen.ScrollBackground->X = kRoadX;
 
-  race.LeftPanelSprite = MakeCaption(form, "LeftPanel", 0, 0, 3, true);
-  race.RightPanelSprite = MakeCaption(form, "RightPanel", 0, 0, 3, true);
+  race.LeftPanelSprite = MakeCaption(world, "LeftPanel", 0, 0, 3, true);
+  race.RightPanelSprite = MakeCaption(world, "RightPanel", 0, 0, 3, true);
   race.RightPanelSprite->X = 799 - race.RightPanelSprite->Width;
-  race.ProgressMarker = MakeCaption(form, "CarSmall", 0, 322, 4, true);
+  race.ProgressMarker = MakeCaption(world, "CarSmall", 0, 322, 4, true);
   race.ProgressMarker->X = 734 - race.ProgressMarker->Width / 2.0;
-  race.Needle = MakeCaption(form, "Pointer", 0, 533, 4, false);
+  race.Needle = MakeCaption(world, "Pointer", 0, 533, 4, false);
   race.Needle->X = 740 - race.Needle->Width;
   race.Needle->Visible = true;
 
   race.NeedleJitterTimer = -1;
   race.NeedleJitter = 0;
-  DrawNeedle(form);
+  DrawNeedle(world);
 
-  NewGame(form);
+  NewGame(world);
 
-  race.GunIcon = MakeCaption(form, "GunSmall", 0, 0, 4, false);
+  race.GunIcon = MakeCaption(world, "GunSmall", 0, 0, 4, false);
   race.GunIcon->X = 715 - race.GunIcon->Width / 2.0;
   race.GunIcon->Y = 440 - race.GunIcon->Height / 2.0;
-  race.TurboIcon = MakeCaption(form, "TurboSmall", 0, 0, 4, false);
+  race.TurboIcon = MakeCaption(world, "TurboSmall", 0, 0, 4, false);
   race.TurboIcon->X = 715 - race.TurboIcon->Width / 2.0;
   race.TurboIcon->Y = 440 - race.TurboIcon->Height / 2.0;
-  race.NoBonusIcon = MakeCaption(form, "None", 692, 426, 4, false);
-  race.DriftIcon = MakeCaption(form, "Drifting", 689, 426, 4, false);
+  race.NoBonusIcon = MakeCaption(world, "None", 692, 426, 4, false);
+  race.DriftIcon = MakeCaption(world, "Drifting", 689, 426, 4, false);
 
-  engine::TSprite* root = &form.MDXSpriteEngine.Engine();
-  race.HitSpark = new TExplosion(root, form, "ExplosionMicro", 400, 300);
+  engine::TSprite* root = &world.MDXSpriteEngine.Engine();
+  race.HitSpark = new TExplosion(root, world, "ExplosionMicro", 400, 300);
   race.HitSpark->Visible = false;
-  race.CrashBlast = new TExplosion(root, form, "ExplosionBig", 400, 300);
+  race.CrashBlast = new TExplosion(root, world, "ExplosionBig", 400, 300);
   race.CrashBlast->SetZ(6);
   race.CrashBlast->Visible = false;
 
   race.SlotUsed.fill(false);
-  form.MDXTimer.SetEnabled(true);
+  world.MDXTimer.SetEnabled(true);
   race.RaceRunning = false;
 }
 
-void SetRoadGround(shell::TMForm& form) {
-  form.Shell.ScrollBackground->Image = &form.MDXImageList3.Items().ItemByName("GroundLeft");
+void SetRoadGround(world::TWorld& world) {
+  world.Screens.ScrollBackground->Image = &world.MDXImageList3.Items().ItemByName("GroundLeft");
 }
 
-void DrawNeedle(shell::TMForm& form) {
-  RaceState& race = form.Race;
-  const int interval = static_cast<int>(form.MDXTimer.Interval());
+void DrawNeedle(world::TWorld& world) {
+  world::RaceState& race = world.Race;
+  const int interval = static_cast<int>(world.MDXTimer.Interval());
   if (race.NeedleJitterTimer > 0) {
     race.NeedleJitterTimer -= interval;
   } else {
@@ -116,37 +118,37 @@ void DrawNeedle(shell::TMForm& form) {
     // The cycle 1, -1, 0: each value held for two calls.
     race.NeedleJitter = race.NeedleJitter > 0 ? -1 : race.NeedleJitter + 1;
   }
-  const screens::TCaptionSprite& needle = *race.Needle;
+  const world::TCaptionSprite& needle = *race.Needle;
   const int angle = NeedleAngle(race.ScrollSpeed, race.NeedleJitter);
-  needle.Image->DrawRotated(form.MDXDraw.Surface(), kNeedlePivotX, kNeedlePivotY, needle.Width,
+  needle.Image->DrawRotated(world.MDXDraw.Surface(), kNeedlePivotX, kNeedlePivotY, needle.Width,
                             needle.Height, 0, kNeedlePivotFractionX, kNeedlePivotFractionY, angle);
 }
 
-void DrawRaceNumbers(shell::TMForm& form) {
-  const RaceState& race = form.Race;
-  screens::UseSmallFont(form);
-  DrawPanelNumber(form, race.Level, 90);
-  DrawPanelNumber(form, race.Score, 180);
-  DrawPanelNumber(form, race.Lives, 360);
+void DrawRaceNumbers(world::TWorld& world) {
+  const world::RaceState& race = world.Race;
+  world::UseSmallFont(world);
+  DrawPanelNumber(world, race.Level, 90);
+  DrawPanelNumber(world, race.Score, 180);
+  DrawPanelNumber(world, race.Lives, 360);
   const std::int32_t m = race.TimeLeft / 60;
   const std::int32_t s = race.TimeLeft % 60;
   constexpr int kClockY = 270;
-  screens::DrawText(form, std::to_string(m / 10), 35, kClockY);
-  screens::DrawText(form, std::to_string(m % 10), 50, kClockY);
-  screens::DrawText(form, ":", 65, kClockY);
-  screens::DrawText(form, std::to_string(s / 10), 75, kClockY);
-  screens::DrawText(form, std::to_string(s % 10), 90, kClockY);
+  world::DrawText(world, std::to_string(m / 10), 35, kClockY);
+  world::DrawText(world, std::to_string(m % 10), 50, kClockY);
+  world::DrawText(world, ":", 65, kClockY);
+  world::DrawText(world, std::to_string(s / 10), 75, kClockY);
+  world::DrawText(world, std::to_string(s % 10), 90, kClockY);
 }
 
-void DrawBonusPanel(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void DrawBonusPanel(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   if (race.DriftActive) {
     race.GunIcon->Visible = false;
     race.TurboIcon->Visible = false;
     race.NoBonusIcon->Visible = false;
     race.DriftIcon->Visible = true;
     const double drift = race.CarSprite->DriftTime;
-    screens::DrawText(form, std::to_string(static_cast<int>(std::trunc(drift))), kBonusCountX,
+    world::DrawText(world, std::to_string(static_cast<int>(std::trunc(drift))), kBonusCountX,
                       kBonusCountY);
     if (drift == 0) race.DriftActive = false;
     return;
@@ -154,30 +156,45 @@ void DrawBonusPanel(shell::TMForm& form) {
   race.GunIcon->Visible = race.GunActive;
   race.TurboIcon->Visible = race.TurboActive;
   if (!race.GunActive && !race.TurboActive) {
-    screens::UseSmallFont(form);
+    world::UseSmallFont(world);
     race.NoBonusIcon->Visible = true;
     race.DriftIcon->Visible = false;
   } else {
     race.NoBonusIcon->Visible = false;
     race.DriftIcon->Visible = false;
-    screens::DrawText(form, std::to_string(race.CarSprite->BonusCount), kBonusCountX, kBonusCountY);
+    world::DrawText(world, std::to_string(race.CarSprite->BonusCount), kBonusCountX, kBonusCountY);
   }
 }
 
-void ShowPause(shell::TMForm& form) {
-  DrawBig(form, "PAUSE", 392);
+void ShowPause(world::TWorld& world) {
+  DrawBig(world, "PAUSE", 392);
 }
 
-void ShowFinishPrompt(shell::TMForm& form) {
-  DrawBig(form, "FINISH RACE? Y/N", 282);
+void ShowFinishPrompt(world::TWorld& world) {
+  DrawBig(world, "FINISH RACE? Y/N", 282);
 }
 
-void ShowLevelCompleted(shell::TMForm& form) {
-  DrawBig(form, "LEVEL COMPLETED", 282);
+void ShowLevelCompleted(world::TWorld& world) {
+  DrawBig(world, "LEVEL COMPLETED", 282);
 }
 
-void ShowLevelBanner(shell::TMForm& form, int level) {
-  DrawBig(form, "LEVEL " + std::to_string(level), 392);
+void ShowLevelBanner(world::TWorld& world, int level) {
+  DrawBig(world, "LEVEL " + std::to_string(level), 392);
 }
+
+namespace {
+
+// Race set-up runs inside one click handler with the timer stopped; should a
+// tick ever arrive meanwhile, it only moves and draws the sprites.
+void RaceSetupTick(world::TWorld& world, int lagCount) {
+  world.BeginFrame(lagCount, true);
+  world.EndFrame();
+}
+
+}  // namespace
+
+const world::StateEntry kRaceSetupState = {
+    .tick = &RaceSetupTick,
+};
 
 }  // namespace brakkon::race

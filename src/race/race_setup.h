@@ -3,15 +3,17 @@
 
 #include <cstdint>
 
-namespace brakkon::shell {
-class TMForm;
+#include "world/state_entry.h"
+
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::race {
 
 // Starts a race with Race.CarModel; the main menu has been closed by the caller.
-void OpenRace(shell::TMForm& form);
-void SetRoadGround(shell::TMForm& form);
+void OpenRace(world::TWorld& world);
+void SetRoadGround(world::TWorld& world);
 
 // Where a number of the left panel starts: one or two digits at x 55, each
 // further digit (up to five) 10 px further left.
@@ -20,14 +22,17 @@ int PanelNumberX(std::int32_t value);
 int NeedleAngle(double speed, std::int32_t jitter);
 
 // After each draw pass of a race tick, in this order.
-void DrawNeedle(shell::TMForm& form);
-void DrawRaceNumbers(shell::TMForm& form);
-void DrawBonusPanel(shell::TMForm& form);
+void DrawNeedle(world::TWorld& world);
+void DrawRaceNumbers(world::TWorld& world);
+void DrawBonusPanel(world::TWorld& world);
 
 // Big centred texts drawn onto the frame before it is presented.
-void ShowPause(shell::TMForm& form);
-void ShowFinishPrompt(shell::TMForm& form);
-void ShowLevelCompleted(shell::TMForm& form);
-void ShowLevelBanner(shell::TMForm& form, int level);
+void ShowPause(world::TWorld& world);
+void ShowFinishPrompt(world::TWorld& world);
+void ShowLevelCompleted(world::TWorld& world);
+void ShowLevelBanner(world::TWorld& world, int level);
+
+// The moment the race is being set up.
+extern const world::StateEntry kRaceSetupState;
 
 }  // namespace brakkon::race

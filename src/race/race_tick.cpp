@@ -8,10 +8,10 @@
 #include "race/player_car.h"
 #include "race/race_end.h"
 #include "race/race_setup.h"
-#include "race/race_state.h"
+#include "world/race_state.h"
 #include "race/road_objects.h"
-#include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::race {
 namespace {
@@ -22,7 +22,7 @@ struct SpawnWeights {
 };
 
 // Kept by design: kind 22 grows by 0.1 on traffic levels, kind 16 by 1.0 elsewhere.
-constexpr std::array<SpawnWeights, kSpawnKindCount + 1> kWeights = {{
+constexpr std::array<SpawnWeights, world::kSpawnKindCount + 1> kWeights = {{
     {0, 0, 0, 0},           {0.4, 1.9, 0, 0},       {0.4, 1.9, 0, 0},      {0.1, 1.8, 0, 0},
     {0.15, 1.8, 0, 0},      {0.15, 1.8, 0, 0},      {0.2, 1.8, 0, 0},      {0.2, 1.8, 0, 0},
     {0.2, 1.8, 0, 0},       {0.15, 1.8, 0, 0},      {0.2, 1.8, 0.05, 1.1}, {0.1, 1.8, 0.05, 1.1},
@@ -49,42 +49,42 @@ constexpr double kMarkerFinishY = 41;   // px
 constexpr double kSpawnDistance = 600;  // px of road over which the weights are spread
 constexpr int kSpawnDraw = 32768;
 
-int Interval(const shell::TMForm& form) {
-  return static_cast<int>(form.MDXTimer.Interval());
+int Interval(const world::TWorld& world) {
+  return static_cast<int>(world.MDXTimer.Interval());
 }
 
-bool Down(const shell::TMForm& form, io::TInputState state) {
-  return form.MDXInput.InputStates().Has(state);
+bool Down(const world::TWorld& world, io::TInputState state) {
+  return world.MDXInput.InputStates().Has(state);
 }
 
 double Power(double base, int n) {
   return n == 0 ? 1.0 : std::pow(base, n);
 }
 
-void DrawHud(shell::TMForm& form) {
-  DrawNeedle(form);
-  DrawRaceNumbers(form);
-  DrawBonusPanel(form);
+void DrawHud(world::TWorld& world) {
+  DrawNeedle(world);
+  DrawRaceNumbers(world);
+  DrawBonusPanel(world);
 }
 
-void ShowTimeOver(shell::TMForm& form) {
-  RaceState& race = form.Race;
-  ShowRaceMessage(form, "TimeIsOverNB");
+void ShowTimeOver(world::TWorld& world) {
+  world::RaceState& race = world.Race;
+  ShowRaceMessage(world, "TimeIsOverNB");
   race.TimeOverPending = true;
   race.TimeOverTimer = kMessageMs;
   race.RaceRunning = false;
 }
 
-void StepLevelClock(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void StepLevelClock(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   TMyCarSprite& car = *race.CarSprite;
   if (race.SecondTimer > 0) {
-    race.SecondTimer -= Interval(form);
+    race.SecondTimer -= Interval(world);
     return;
   }
   if (race.TimeLeft > 0) {
     --race.TimeLeft;
-    if (race.TimeLeft <= kTickWarningSeconds) form.PlaySound("Tick", false);
+    if (race.TimeLeft <= kTickWarningSeconds) world.Services().PlaySound("Tick", false);
   }
   if (race.TimeLeft == 0) {
     car.LatState = -3;
@@ -92,8 +92,8 @@ void StepLevelClock(shell::TMForm& form) {
   }
   if (race.GunActive || race.TurboActive) {
     if (car.BonusCount <= 1) {
-      form.PlaySound("BonusLost", false);
-      EndBonuses(form);
+      world.Services().PlaySound("BonusLost", false);
+      EndBonuses(world);
     } else {
       --car.BonusCount;
     }
@@ -101,15 +101,15 @@ void StepLevelClock(shell::TMForm& form) {
   race.SecondTimer = kSecondMs;
 }
 
-void StepTimeBonus(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void StepTimeBonus(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   if (race.SecondTimer > 0) {
-    race.SecondTimer -= Interval(form);
+    race.SecondTimer -= Interval(world);
     return;
   }
-  form.PlaySound("Tick", false);
+  world.Services().PlaySound("Tick", false);
   race.SecondTimer = kTimeBonusStepMs;
-  if (race.TimeLeft == 0) StartLevel(form, race.Level + 1);
+  if (race.TimeLeft == 0) StartLevel(world, race.Level + 1);
   // Sees the new level's clock: the step that starts it also takes its first second.
   if (race.TimeLeft > 0) {
     --race.TimeLeft;
@@ -117,15 +117,15 @@ void StepTimeBonus(shell::TMForm& form) {
   }
 }
 
-void SpawnByWeights(shell::TMForm& form) {
-  RaceState& race = form.Race;
+void SpawnByWeights(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   const double f = race.ScrollSpeed / kSpawnDistance;
   const bool traffic = race.Level % 3 == 0;
   const int first = traffic ? 10 : 1;
   const int last = traffic ? 34 : 22;
   for (int k = first; k <= last; ++k) {
-    const double r = form.Random.RandInt(kSpawnDraw) / static_cast<double>(kSpawnDraw);
-    if (race.SpawnChance[k] * f > r) SpawnObject(form, k);
+    const double r = world.Random.RandInt(kSpawnDraw) / static_cast<double>(kSpawnDraw);
+    if (race.SpawnChance[k] * f > r) SpawnObject(world, k);
   }
 }
 
@@ -146,25 +146,25 @@ double SpawnWeight(int kind, std::int32_t level) {
   return level % 3 != 0 ? w.multA * Power(w.baseA, n) : w.multB * Power(w.baseB, n);
 }
 
-void NewGame(shell::TMForm& form) {
-  RaceState& race = form.Race;
-  form.Shell.GameState = shell::TGameState::Race;
+void NewGame(world::TWorld& world) {
+  world::RaceState& race = world.Race;
+  world.Screens.GameState = world::TGameState::Race;
   race.Score = 0;
   race.Lives = kStartLives;
-  race.CarSprite = new TMyCarSprite(&form.MDXSpriteEngine.Engine(), form, race.CarModel);
+  race.CarSprite = new TMyCarSprite(&world.MDXSpriteEngine.Engine(), world, race.CarModel);
   race.CarSprite->Active = true;
   race.Needle->Visible = false;
   race.GunActive = false;
   race.TurboActive = false;
   race.DriftActive = false;
-  StartLevel(form, 1);
+  StartLevel(world, 1);
 }
 
-void StartLevel(shell::TMForm& form, std::int32_t level) {
-  RaceState& race = form.Race;
-  form.PlaySound("EngineStart", false);
-  form.PlaySound("Engine", false);
-  race.RacePhase = kPhaseDriving;
+void StartLevel(world::TWorld& world, std::int32_t level) {
+  world::RaceState& race = world.Race;
+  world.Services().PlaySound("EngineStart", false);
+  world.Services().PlaySound("Engine", false);
+  race.RacePhase = world::kPhaseDriving;
   race.Level = level;
   race.TimeLeft = LevelTime(level);
   race.ScrollSpeed = 0;
@@ -180,20 +180,20 @@ void StartLevel(shell::TMForm& form, std::int32_t level) {
   race.PausePrev = race.Paused = race.EscPrev = race.FinishPrompt = false;
   race.CrashSlot = 0;
   race.ProgressMarker->Y = kMarkerStartY;
-  EndBonuses(form);
-  FreeRoadObjects(form);
+  EndBonuses(world);
+  FreeRoadObjects(world);
   race.Crashed = false;
-  for (int k = 1; k <= kSpawnKindCount; ++k) race.SpawnChance[k] = SpawnWeight(k, level);
-  race.BannerFrames = 1000.0 / Interval(form) * kBannerSeconds;
+  for (int k = 1; k <= world::kSpawnKindCount; ++k) race.SpawnChance[k] = SpawnWeight(k, level);
+  race.BannerFrames = 1000.0 / Interval(world) * kBannerSeconds;
   race.TimeOverPending = false;
   race.GameOverPending = false;
 }
 
-void SpawnObject(shell::TMForm& form, int kind) {
-  RaceState& race = form.Race;
-  for (int s = 1; s <= kRoadSlotCount; ++s) {
+void SpawnObject(world::TWorld& world, int kind) {
+  world::RaceState& race = world.Race;
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) {
     if (race.SlotUsed[s]) continue;
-    auto* object = new TWallSprite(&form.MDXSpriteEngine.Engine(), form, kind, s);
+    auto* object = new TWallSprite(&world.MDXSpriteEngine.Engine(), world, kind, s);
     race.RoadSlots[s] = object;
     if (object->Placed) {
       race.SlotUsed[s] = true;
@@ -204,9 +204,9 @@ void SpawnObject(shell::TMForm& form, int kind) {
   }
 }
 
-void FreeRoadObjects(shell::TMForm& form) {
-  RaceState& race = form.Race;
-  for (int s = 1; s <= kRoadSlotCount; ++s) {
+void FreeRoadObjects(world::TWorld& world) {
+  world::RaceState& race = world.Race;
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) {
     if (!race.SlotUsed[s]) continue;
     delete race.RoadSlots[s];
     race.RoadSlots[s] = nullptr;
@@ -219,85 +219,85 @@ namespace {
 // Pause and the finish question hold the race alike: music and engine stop, and
 // the gun falls silent (a trigger still held starts it again on the first
 // running tick). `keyPrev` and `held` are the key's edge latch and the hold's flag.
-void HoldRace(shell::TMForm& form, bool& keyPrev, bool& held) {
-  form.StopMusic();
-  form.StopSound("Engine");
-  form.StopSound("Shot");
-  if (form.Race.GunActive && form.Race.BonusFire != nullptr) form.Race.BonusFire->Visible = false;
-  form.Race.RaceRunning = false;
+void HoldRace(world::TWorld& world, bool& keyPrev, bool& held) {
+  world.Services().StopMusic();
+  world.Services().StopSound("Engine");
+  world.Services().StopSound("Shot");
+  if (world.Race.GunActive && world.Race.BonusFire != nullptr) world.Race.BonusFire->Visible = false;
+  world.Race.RaceRunning = false;
   keyPrev = true;
   held = true;
 }
 
-void ReleaseRace(shell::TMForm& form, bool& keyPrev, bool& held) {
-  form.StartMusic();
-  form.PlaySound("Engine", false);
-  form.Race.RaceRunning = true;
+void ReleaseRace(world::TWorld& world, bool& keyPrev, bool& held) {
+  world.Services().StartMusic();
+  world.Services().PlaySound("Engine", false);
+  world.Race.RaceRunning = true;
   keyPrev = false;
   held = false;
 }
 
 }  // namespace
 
-void PauseRace(shell::TMForm& form) {
-  HoldRace(form, form.Race.PausePrev, form.Race.Paused);
+void PauseRace(world::TWorld& world) {
+  HoldRace(world, world.Race.PausePrev, world.Race.Paused);
 }
 
-void ResumeRace(shell::TMForm& form) {
-  ReleaseRace(form, form.Race.PausePrev, form.Race.Paused);
+void ResumeRace(world::TWorld& world) {
+  ReleaseRace(world, world.Race.PausePrev, world.Race.Paused);
 }
 
-void OpenFinishPrompt(shell::TMForm& form) {
-  HoldRace(form, form.Race.EscPrev, form.Race.FinishPrompt);
+void OpenFinishPrompt(world::TWorld& world) {
+  HoldRace(world, world.Race.EscPrev, world.Race.FinishPrompt);
 }
 
-void CloseFinishPrompt(shell::TMForm& form) {
-  ReleaseRace(form, form.Race.EscPrev, form.Race.FinishPrompt);
+void CloseFinishPrompt(world::TWorld& world) {
+  ReleaseRace(world, world.Race.EscPrev, world.Race.FinishPrompt);
 }
 
 // Once EndRace has run, the race's sprites are gone: every path that calls it
 // ends the tick at once.
-void RaceTick(shell::TMForm& form, int moveAmount) {
+void RaceTick(world::TWorld& world, int moveAmount) {
   using io::TInputState;
-  RaceState& race = form.Race;
+  world::RaceState& race = world.Race;
 
-  form.BeginFrame(0, race.TimeOverPending || race.GameOverPending);
-  DrawHud(form);
+  world.BeginFrame(0, race.TimeOverPending || race.GameOverPending);
+  DrawHud(world);
 
-  if (Down(form, TInputState::InputButton4) && !race.PausePrev && race.BannerFrames == 0) {
+  if (Down(world, TInputState::InputButton4) && !race.PausePrev && race.BannerFrames == 0) {
     if (race.RaceRunning) {
-      ShowPause(form);
-      form.EndFrame();
-      PauseRace(form);
+      ShowPause(world);
+      world.EndFrame();
+      PauseRace(world);
     } else if (!race.FinishPrompt) {
-      ResumeRace(form);
+      ResumeRace(world);
     }
   }
-  if (Down(form, TInputState::InputButton5) && !race.EscPrev && race.BannerFrames == 0) {
+  if (Down(world, TInputState::InputButton5) && !race.EscPrev && race.BannerFrames == 0) {
     if (race.RaceRunning) {
-      ShowFinishPrompt(form);
-      form.EndFrame();
-      OpenFinishPrompt(form);
+      ShowFinishPrompt(world);
+      world.EndFrame();
+      OpenFinishPrompt(world);
     } else if (!race.Paused) {
-      CloseFinishPrompt(form);
+      CloseFinishPrompt(world);
     }
   }
-  race.PausePrev = Down(form, TInputState::InputButton4);
-  race.EscPrev = Down(form, TInputState::InputButton5);
+  race.PausePrev = Down(world, TInputState::InputButton4);
+  race.EscPrev = Down(world, TInputState::InputButton5);
 
   if (race.FinishPrompt) {
-    if (Down(form, TInputState::InputButton6)) {
-      EndRace(form);
+    if (Down(world, TInputState::InputButton6)) {
+      EndRace(world);
       return;
     }
-    if (Down(form, TInputState::InputButton7)) CloseFinishPrompt(form);
+    if (Down(world, TInputState::InputButton7)) CloseFinishPrompt(world);
   }
 
-  if (!race.Paused && !race.FinishPrompt && race.RacePhase == kPhaseDriving) {
+  if (!race.Paused && !race.FinishPrompt && race.RacePhase == world::kPhaseDriving) {
     if (race.BannerFrames > 0) {
       race.BannerFrames -= 1;
-      ShowLevelBanner(form, race.Level);
-      form.EndFrame();
+      ShowLevelBanner(world, race.Level);
+      world.EndFrame();
     } else {
       // Every tick of the driving phase re-enables the car, also right after a crash.
       race.BannerFrames = 0;
@@ -308,17 +308,17 @@ void RaceTick(shell::TMForm& form, int moveAmount) {
 
   if (race.TimeOverPending) {
     if (race.TimeOverTimer > 0) {
-      race.TimeOverTimer -= Interval(form);
+      race.TimeOverTimer -= Interval(world);
       race.RaceRunning = false;
-      form.EndFrame();
+      world.EndFrame();
     } else {
       race.TimeOverPending = false;
       if (race.Lives >= 1) {
-        FreeRaceMessage(form);
-        StartLevel(form, race.Level);
+        FreeRaceMessage(world);
+        StartLevel(world, race.Level);
       } else if (!race.GameOverPending && race.Lives != 0) {
-        FreeRaceMessage(form);
-        EndRace(form);
+        FreeRaceMessage(world);
+        EndRace(world);
         return;
       }
       // Otherwise a traffic crash took the last life while this message
@@ -328,33 +328,33 @@ void RaceTick(shell::TMForm& form, int moveAmount) {
   }
 
   if (race.Lives == 0 && !race.GameOverPending) {
-    GameOverCheck(form);
+    GameOverCheck(world);
     race.CrashBlast->Visible = false;
     // The wreck may have been swept already and its slot reused; hide only what is there.
-    if (race.CrashSlot >= 1 && race.CrashSlot <= kRoadSlotCount && race.SlotUsed[race.CrashSlot])
+    if (race.CrashSlot >= 1 && race.CrashSlot <= world::kRoadSlotCount && race.SlotUsed[race.CrashSlot])
       race.RoadSlots[race.CrashSlot]->Visible = false;
   }
 
   if (race.GameOverPending) {
     if (race.GameOverTimer > 0) {
-      race.GameOverTimer -= Interval(form);
+      race.GameOverTimer -= Interval(world);
       race.RaceRunning = false;
-      form.EndFrame();
+      world.EndFrame();
     } else {
-      FreeRaceMessage(form);
-      EndRace(form);
+      FreeRaceMessage(world);
+      EndRace(world);
       return;
     }
   }
 
-  if (race.RacePhase == kPhaseLevelDone) {
+  if (race.RacePhase == world::kPhaseLevelDone) {
     if (race.LevelDoneTimer > 0) {
-      race.LevelDoneTimer -= Interval(form);
+      race.LevelDoneTimer -= Interval(world);
       race.RaceRunning = false;
-      ShowLevelCompleted(form);
-      form.EndFrame();
+      ShowLevelCompleted(world);
+      world.EndFrame();
     } else {
-      race.RacePhase = kPhaseTimeBonus;
+      race.RacePhase = world::kPhaseTimeBonus;
       race.RaceRunning = true;
     }
   }
@@ -362,54 +362,59 @@ void RaceTick(shell::TMForm& form, int moveAmount) {
   // A held race presents nothing: the last frame stays on the screen.
   if (!race.RaceRunning) return;
 
-  form.BeginFrame(moveAmount, true);
-  DrawHud(form);
+  world.BeginFrame(moveAmount, true);
+  DrawHud(world);
 
   TMyCarSprite& car = *race.CarSprite;
-  if (race.ScrollSpeed == 0 && race.TimeLeft == 0 && race.RacePhase < kPhaseFinishPassed &&
+  if (race.ScrollSpeed == 0 && race.TimeLeft == 0 && race.RacePhase < world::kPhaseFinishPassed &&
       !race.TimeOverPending) {
     --race.Lives;
-    if (GameOverCheck(form)) return;
-    ShowTimeOver(form);
+    if (GameOverCheck(world)) return;
+    ShowTimeOver(world);
     return;
   }
 
-  if (race.RacePhase < kPhaseFinishPassed) StepLevelClock(form);
-  if (race.RacePhase == kPhaseTimeBonus) StepTimeBonus(form);
-  if (race.Crashed) EndBonuses(form);
+  if (race.RacePhase < world::kPhaseFinishPassed) StepLevelClock(world);
+  if (race.RacePhase == world::kPhaseTimeBonus) StepTimeBonus(world);
+  if (race.Crashed) EndBonuses(world);
 
   race.Distance += race.ScrollSpeed;
   const double length = LevelLength(race.Level);
   if (race.ProgressMarker->Y > kMarkerFinishY)
     race.ProgressMarker->Y = kMarkerStartY - race.Distance * kMarkerTrack / length;
-  if (race.Distance + kFinishLead >= length && race.RacePhase == kPhaseDriving) {
-    race.RacePhase = kPhaseFinishOnRoad;
-    SpawnObject(form, kFinishLineKind);
+  if (race.Distance + kFinishLead >= length && race.RacePhase == world::kPhaseDriving) {
+    race.RacePhase = world::kPhaseFinishOnRoad;
+    SpawnObject(world, kFinishLineKind);
   }
-  if (race.Distance >= length && race.RacePhase == kPhaseFinishOnRoad) {
+  if (race.Distance >= length && race.RacePhase == world::kPhaseFinishOnRoad) {
     car.LatState = -3;
     car.TargetSpeed = 0;
-    race.RacePhase = kPhaseFinishPassed;
+    race.RacePhase = world::kPhaseFinishPassed;
   }
-  if (race.ScrollSpeed == 0 && race.RacePhase == kPhaseFinishPassed) {
-    form.PlaySound("LevelFinish", false);
-    race.RacePhase = kPhaseLevelDone;
+  if (race.ScrollSpeed == 0 && race.RacePhase == world::kPhaseFinishPassed) {
+    world.Services().PlaySound("LevelFinish", false);
+    race.RacePhase = world::kPhaseLevelDone;
     race.LevelDoneTimer = kLevelDoneMs;
     car.Active = false;
     race.RaceRunning = false;
     return;
   }
 
-  SweepRoadObjects(form);
-  TrackCrashBlast(form);
-  if (race.ScrollSpeed > 0 && race.RacePhase == kPhaseDriving) SpawnByWeights(form);
+  SweepRoadObjects(world);
+  TrackCrashBlast(world);
+  if (race.ScrollSpeed > 0 && race.RacePhase == world::kPhaseDriving) SpawnByWeights(world);
 
-  const bool up = Down(form, TInputState::InputUp);
-  if (!race.UpPrev && up && race.TurboActive) form.PlaySound("EngineAccel", false);
+  const bool up = Down(world, TInputState::InputUp);
+  if (!race.UpPrev && up && race.TurboActive) world.Services().PlaySound("EngineAccel", false);
   race.UpPrev = up;
 
-  Fire(form, Down(form, TInputState::InputButton8) || form.Shell.KeyCtrl);
-  form.EndFrame();
+  Fire(world, Down(world, TInputState::InputButton8) || world.Screens.KeyCtrl);
+  world.EndFrame();
 }
+
+const world::StateEntry kRaceState = {
+    .open = &OpenRace,
+    .tick = &RaceTick,
+};
 
 }  // namespace brakkon::race

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-namespace brakkon::shell {
-class TMForm;
+#include "world/state_entry.h"
+
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::race {
@@ -17,18 +19,21 @@ std::int32_t LevelTime(std::int32_t level);
 double SpawnWeight(int kind, std::int32_t level);
 
 // Starts a game once the panels, progress marker and needle exist: the car, level 1.
-void NewGame(shell::TMForm& form);
+void NewGame(world::TWorld& world);
 // (Re)starts `level` with the current score and lives.
-void StartLevel(shell::TMForm& form, std::int32_t level);
+void StartLevel(world::TWorld& world, std::int32_t level);
 // The state-1 tick, after the shell has refreshed the input states.
-void RaceTick(shell::TMForm& form, int moveAmount);
+void RaceTick(world::TWorld& world, int moveAmount);
 // Puts one object of `kind` into the first free slot where it finds a place.
-void SpawnObject(shell::TMForm& form, int kind);
-void FreeRoadObjects(shell::TMForm& form);
+void SpawnObject(world::TWorld& world, int kind);
+void FreeRoadObjects(world::TWorld& world);
 
-void PauseRace(shell::TMForm& form);
-void ResumeRace(shell::TMForm& form);
-void OpenFinishPrompt(shell::TMForm& form);
-void CloseFinishPrompt(shell::TMForm& form);
+void PauseRace(world::TWorld& world);
+void ResumeRace(world::TWorld& world);
+void OpenFinishPrompt(world::TWorld& world);
+void CloseFinishPrompt(world::TWorld& world);
+
+// The race: opened with the chosen car; typed keys play no part in it.
+extern const world::StateEntry kRaceState;
 
 }  // namespace brakkon::race

@@ -7,8 +7,8 @@
 
 #include "race/player_car.h"
 #include "race/race_end.h"
-#include "race/race_state.h"
-#include "shell/form.h"
+#include "world/race_state.h"
+#include "world/world.h"
 
 namespace brakkon::race {
 namespace {
@@ -74,18 +74,18 @@ bool IsRoadSideKind(int kind) {
   return kind >= 17 && kind <= 22;
 }
 
-double IntervalSeconds(const shell::TMForm& form) {
-  return form.MDXTimer.Interval() / 1000.0;
+double IntervalSeconds(const world::TWorld& world) {
+  return world.MDXTimer.Interval() / 1000.0;
 }
 
 // Swaps the object's picture for an explosion that plays once at `rate` patterns per second.
-void BecomeExplosion(shell::TMForm& form, TWallSprite& o, const char* image, double rate) {
-  o.Image = &form.MDXImageList3.Items().ItemByName(image);
+void BecomeExplosion(world::TWorld& world, TWallSprite& o, const char* image, double rate) {
+  o.Image = &world.MDXImageList3.Items().ItemByName(image);
   o.Width = o.Image->Width();
   o.Height = o.Image->Height();
   o.AnimFrames = o.Image->PatternCount();
   o.AnimLoop = false;
-  o.AnimRate = IntervalSeconds(form) * rate;
+  o.AnimRate = IntervalSeconds(world) * rate;
   o.AnimPosition = 0;
 }
 
@@ -95,8 +95,8 @@ bool IsTrafficKind(int kind) {
   return kind >= 23 && kind <= 34;
 }
 
-TWallSprite::TWallSprite(engine::TSprite* parent, shell::TMForm& form, int kind, int slot)
-    : engine::TImageSprite(parent), form_(form) {
+TWallSprite::TWallSprite(engine::TSprite* parent, world::TWorld& world, int kind, int slot)
+    : engine::TImageSprite(parent), world_(world) {
   Remove = false;
   Slot = slot;
   Kind = kind;
@@ -104,16 +104,16 @@ TWallSprite::TWallSprite(engine::TSprite* parent, shell::TMForm& form, int kind,
   Hits = 0;
   Destroyed = false;
   NotShootable = IsNotShootable(kind);
-  Lane = 2 + form.Random.RandInt(3);
+  Lane = 2 + world.Random.RandInt(3);
   Moving = IsTrafficKind(kind);
   if (kind >= 23 && kind <= 28) {
     if (Lane != 3) Lane = 4;
-    OwnSpeed = -(form.Random.RandInt(180) + 20) / 14.0;
+    OwnSpeed = -(world.Random.RandInt(180) + 20) / 14.0;
   } else if (kind >= 29 && kind <= 34) {
     if (Lane != 3) Lane = 2;
-    OwnSpeed = (form.Random.RandInt(40) + 20) / 14.0;
+    OwnSpeed = (world.Random.RandInt(40) + 20) / 14.0;
   }
-  Image = &form.MDXImageList3.Items().ItemByName(kKindImages[kind]);
+  Image = &world.MDXImageList3.Items().ItemByName(kKindImages[kind]);
   Width = Image->Width();
   Height = Image->Height();
   Y = -Height;
@@ -127,37 +127,37 @@ TWallSprite::TWallSprite(engine::TSprite* parent, shell::TMForm& form, int kind,
   } else {
     X = kLaneBounds[1];
     // 600 px above the car's top, so it reaches the car when the level's length is driven.
-    Y = 600 - form.Race.CarSprite->Height - 35 - 600;
+    Y = 600 - world.Race.CarSprite->Height - 35 - 600;
     Placed = true;
   }
-  if (!Placed) Placed = !PlacementBlocked(form, X, Y, Width, Height, 0, 10);
-  if (Moving && LaneHasTraffic(form, Lane)) Placed = false;
+  if (!Placed) Placed = !PlacementBlocked(world, X, Y, Width, Height, 0, 10);
+  if (Moving && LaneHasTraffic(world, Lane)) Placed = false;
   AnimFrames = Image->PatternCount();
   AnimLoop = true;
-  AnimRate = IntervalSeconds(form) * kAnimRate;
+  AnimRate = IntervalSeconds(world) * kAnimRate;
 }
 
 TWallSprite::~TWallSprite() {
-  if (Slot >= 1 && Slot <= kRoadSlotCount) form_.Race.SlotUsed[Slot] = false;
+  if (Slot >= 1 && Slot <= world::kRoadSlotCount) world_.Race.SlotUsed[Slot] = false;
 }
 
 void TWallSprite::MoveSelf(int moveAmount) {
   engine::TImageSprite::MoveSelf(moveAmount);
   CheckCollisions();
-  Y += form_.Race.ScrollSpeed;
+  Y += world_.Race.ScrollSpeed;
   if (Moving) Y += OwnSpeed;
 }
 
 void TWallSprite::Crash(const char* explosionImage) {
-  BecomeExplosion(form_, *this, explosionImage, kCrashAnimRate);
-  form_.PlaySound("CarExplosion", false);
-  form_.Race.CrashSlot = Slot;
+  BecomeExplosion(world_, *this, explosionImage, kCrashAnimRate);
+  world_.Services().PlaySound("CarExplosion", false);
+  world_.Race.CrashSlot = Slot;
 }
 
 void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
-  RaceState& race = form_.Race;
+  world::RaceState& race = world_.Race;
   if (other == nullptr || other != race.CarSprite) return;
-  if (race.RacePhase > kPhaseFinishOnRoad) return;
+  if (race.RacePhase > world::kPhaseFinishOnRoad) return;
   TMyCarSprite& c = *race.CarSprite;
   // A touch of the object's outer tenth on either side does not count.
   if (!(c.X - X <= kTouchMargin * Width && (X + Width) - (c.X + c.Width) <= kTouchMargin * Width))
@@ -171,7 +171,7 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
     case 2:
       Crash(Kind == 1 ? "ExplosionSmall" : "ExplosionBig");
       if (speed > kWallCrashSpeed) {
-        CrashCar(form_);
+        CrashCar(world_);
       } else {
         c.DriftTime = kWallStopTime;
         race.DriftActive = false;
@@ -179,7 +179,7 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
       }
       break;
     case 3:
-      form_.PlaySound("Spike", false);
+      world_.Services().PlaySound("Spike", false);
       c.TargetSpeed = kSpikeSpeed;
       c.DriftTime = kSpikeDriftTime;
       c.LatState = -3;
@@ -187,8 +187,8 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
       break;
     case 4:
     case 5: {
-      form_.PlaySound("Water", false);
-      const int r = form_.Random.RandInt(2);
+      world_.Services().PlaySound("Water", false);
+      const int r = world_.Random.RandInt(2);
       c.TargetSpeed = speed > kWaterSpeedLoss ? speed - kWaterSpeedLoss : speed;
       if (Lane == 4) {
         c.LatState = -2;
@@ -207,14 +207,14 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
     case 8: {
       static constexpr double kReduction[] = {100.0 / 14, 40.0 / 14, 20.0 / 14};
       const double reduction = kReduction[Kind - 6];
-      if (Kind == 6) form_.PlaySound("Stone", false);
+      if (Kind == 6) world_.Services().PlaySound("Stone", false);
       // A slower car keeps its previous target.
       if (speed > reduction) c.TargetSpeed = speed - reduction;
       c.LatState = -3;
       break;
     }
     case 9:
-      form_.PlaySound("Rabbit", false);
+      world_.Services().PlaySound("Rabbit", false);
       race.Score = race.Score >= 100 ? race.Score - 100 : 0;
       Remove = true;
       break;
@@ -225,44 +225,44 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
       static constexpr int kPoints[] = {10, 20, 50, 100};
       race.Score += kPoints[Kind - 10];
       Remove = true;
-      form_.PlaySound("ScoreGet", false);
+      world_.Services().PlaySound("ScoreGet", false);
       break;
     }
     case 14:
-      form_.PlaySound("BonusGet", false);
+      world_.Services().PlaySound("BonusGet", false);
       if (race.GunActive) {
         c.BonusCount = 10;
       } else {
-        if (race.TurboActive) EndBonuses(form_);
+        if (race.TurboActive) EndBonuses(world_);
         race.GunActive = true;
-        ActivateBonus(form_);
+        ActivateBonus(world_);
       }
       Remove = true;
       break;
     case 15:
-      form_.PlaySound("BonusGet", false);
+      world_.Services().PlaySound("BonusGet", false);
       if (race.TurboActive) {
         c.BonusCount = 10;
       } else {
-        if (race.GunActive) EndBonuses(form_);
+        if (race.GunActive) EndBonuses(world_);
         race.TurboActive = true;
         c.MaxSpeed = kTurboTopSpeed;
         c.Accel = kTurboAccel;
         c.SavedMaxSpeed = c.MaxSpeed;
         c.SavedAccel = c.Accel;
-        ActivateBonus(form_);
+        ActivateBonus(world_);
       }
       Remove = true;
       break;
     case 16:
-      form_.PlaySound("ScoreGet", false);
+      world_.Services().PlaySound("ScoreGet", false);
       ++race.Lives;
       Remove = true;
       break;
     default:
       if (IsTrafficKind(Kind)) {
         Crash("ExplosionBig");
-        if (std::fabs(OwnSpeed + speed) > kTrafficCrashSpeed) CrashCar(form_);
+        if (std::fabs(OwnSpeed + speed) > kTrafficCrashSpeed) CrashCar(world_);
         if (speed > kTrafficBump) speed -= kTrafficBump;
         OwnSpeed = 0;
       }
@@ -271,10 +271,10 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
   }
 }
 
-bool PlacementBlocked(const shell::TMForm& form, double x, double y, double w, double h,
+bool PlacementBlocked(const world::TWorld& world, double x, double y, double w, double h,
                       double gapX, double gapY) {
-  const RaceState& race = form.Race;
-  for (int s = 1; s <= kRoadSlotCount; ++s) {
+  const world::RaceState& race = world.Race;
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) {
     if (!race.SlotUsed[s]) continue;
     const TWallSprite& o = *race.RoadSlots[s];
     if (std::fabs(x - o.X) <= gapX) return true;
@@ -292,25 +292,25 @@ bool PlacementBlocked(const shell::TMForm& form, double x, double y, double w, d
   return false;
 }
 
-bool LaneHasTraffic(const shell::TMForm& form, int lane) {
-  const RaceState& race = form.Race;
-  for (int s = 1; s <= kRoadSlotCount; ++s) {
+bool LaneHasTraffic(const world::TWorld& world, int lane) {
+  const world::RaceState& race = world.Race;
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) {
     if (race.SlotUsed[s] && race.RoadSlots[s]->Lane == lane && race.RoadSlots[s]->Moving)
       return true;
   }
   return false;
 }
 
-void ShootObject(shell::TMForm& form, TWallSprite& object) {
-  form.PlaySound("WallExplosion", false);
-  BecomeExplosion(form, object, "ExplosionSmall", kShotAnimRate);
+void ShootObject(world::TWorld& world, TWallSprite& object) {
+  world.Services().PlaySound("WallExplosion", false);
+  BecomeExplosion(world, object, "ExplosionSmall", kShotAnimRate);
   object.OwnSpeed = 0;
   object.Destroyed = true;
 }
 
-void SweepRoadObjects(shell::TMForm& form) {
-  RaceState& race = form.Race;
-  for (int s = 1; s <= kRoadSlotCount; ++s) {
+void SweepRoadObjects(world::TWorld& world) {
+  world::RaceState& race = world.Race;
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) {
     if (!race.SlotUsed[s]) continue;
     TWallSprite* o = race.RoadSlots[s];
     const double last = o->AnimFrames - 1;

@@ -6,8 +6,8 @@
 
 #include "engine/sprite.h"
 
-namespace brakkon::shell {
-class TMForm;
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::race {
@@ -20,7 +20,7 @@ class TWallSprite : public engine::TImageSprite {
  public:
   // Builds an object of `kind` for `slot` and tries to place it; the caller
   // frees it when Placed is false.
-  TWallSprite(engine::TSprite* parent, shell::TMForm& form, int kind, int slot);
+  TWallSprite(engine::TSprite* parent, world::TWorld& world, int kind, int slot);
   // Frees its slot.
   ~TWallSprite() override;
   void MoveSelf(int moveAmount) override;
@@ -39,17 +39,17 @@ class TWallSprite : public engine::TImageSprite {
 
  private:
   void Crash(const char* explosionImage);
-  shell::TMForm& form_;
+  world::TWorld& world_;
 };
 
 // True when an object on the road is in the way of a new one at (x, y, w, h).
-bool PlacementBlocked(const shell::TMForm& form, double x, double y, double w, double h,
+bool PlacementBlocked(const world::TWorld& world, double x, double y, double w, double h,
                       double gapX, double gapY);
 // True when a moving car is in `lane`.
-bool LaneHasTraffic(const shell::TMForm& form, int lane);
+bool LaneHasTraffic(const world::TWorld& world, int lane);
 // The gun's third hit.
-void ShootObject(shell::TMForm& form, TWallSprite& object);
+void ShootObject(world::TWorld& world, TWallSprite& object);
 // Once per running race tick: frees collected, passed and exploded objects.
-void SweepRoadObjects(shell::TMForm& form);
+void SweepRoadObjects(world::TWorld& world);
 
 }  // namespace brakkon::race

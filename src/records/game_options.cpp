@@ -28,8 +28,8 @@ std::string FormatOptions(const TGameOptions& options, const THighScoreTable& ta
          options.Country + "\r\n" + HighScoreCheck(table) + "\r\n";
 }
 
-bool SaveOptions(platform::IFiles& files, const TGameOptions& options,
-                 const THighScoreTable& table, const std::filesystem::path& file) {
+bool SaveOptions(platform::IFiles& files, const TGameOptions& options, const THighScoreTable& table,
+                 const std::filesystem::path& file) {
   return WriteSaveFile(files, file, FormatOptions(options, table));
 }
 

@@ -29,8 +29,8 @@ void ReadOptions(TGameOptions& options, std::string& storedCheck, std::string te
 // Writes the five CR LF lines, the last the check string of `table` as it is now,
 // creating the folder when missing. False when it could not be written; the old file
 // is then left whole. Callers ignore the result: save failures are silent by design.
-bool SaveOptions(platform::IFiles& files, const TGameOptions& options,
-                 const THighScoreTable& table, const std::filesystem::path& file = kOptionsFile);
+bool SaveOptions(platform::IFiles& files, const TGameOptions& options, const THighScoreTable& table,
+                 const std::filesystem::path& file = kOptionsFile);
 
 // The five lines SaveOptions writes.
 std::string FormatOptions(const TGameOptions& options, const THighScoreTable& table);

@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
-#include "race/race_setup.h"
 #include "screens/main_menu.h"
 #include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::screens {
 namespace {
@@ -24,61 +24,68 @@ bool IsCarSlot(int slot) {
 
 }  // namespace
 
-void OpenCarSelect(shell::TMForm& form) {
-  auto& s = form.Shell;
-  s.GameState = shell::TGameState::CarSelect;
+void OpenCarSelect(world::TWorld& world) {
+  auto& s = world.Screens;
+  s.GameState = world::TGameState::CarSelect;
   s.ButtonCount = kLastCarSlot;
   s.FirstButton = kFirstCarSlot;
   s.LastButton = kLastCarSlot;
   s.ActiveButton = kFirstCarSlot;
   s.ScreenCaption->Visible = false;
-  form.MDXTimer.SetEnabled(true);
-  engine::TSpriteEngine& root = form.MDXSpriteEngine.Engine();
-  s.CarSelectBackground = new TCaptionSprite(&root, form, "StartGameBackground");
+  world.MDXTimer.SetEnabled(true);
+  engine::TSpriteEngine& root = world.MDXSpriteEngine.Engine();
+  s.CarSelectBackground = new world::TCaptionSprite(&root, world, world.MDXImageList, "StartGameBackground");
   s.CarSelectBackground->X = 14;
   s.CarSelectBackground->Y = 115;
   s.CarSelectBackground->SetZ(2);
   for (int slot = kFirstCarSlot; slot <= kLastCarSlot; ++slot) {
     const std::string car = "Car" + std::to_string(slot - kFirstCarSlot + 1);
-    s.Buttons[slot] = new TMenuButton(&root, form, car + "_Active", car, 0, 0,
+    s.Buttons[slot] = new TMenuButton(&root, world, car + "_Active", car, 0, 0,
                                       kCarX[slot - kFirstCarSlot], kCarY);
   }
 }
 
-void CloseCarSelect(shell::TMForm& form) {
-  auto& s = form.Shell;
+void CloseCarSelect(world::TWorld& world) {
+  auto& s = world.Screens;
   delete s.CarSelectBackground;
   s.CarSelectBackground = nullptr;
   for (int slot = kFirstCarSlot; slot <= kLastCarSlot; ++slot) {
     delete s.Buttons[slot];
     s.Buttons[slot] = nullptr;
   }
-  form.MDXTimer.SetEnabled(false);
+  world.MDXTimer.SetEnabled(false);
 }
 
-void CarSelectTick(shell::TMForm& form, int lagCount) {
-  auto& s = form.Shell;
-  NavigateHorizontal(form, true);
-  RefreshButtons(form);
+void CarSelectTick(world::TWorld& world, int lagCount) {
+  auto& s = world.Screens;
+  NavigateHorizontal(world, true);
+  RefreshButtons(world);
   s.Buttons[kOwnMenuSlot]->Activate();
   const int active = s.ActiveButton;
   if (active != 0 && active != kOwnMenuSlot && !IsCarSlot(active)) {
-    CloseCarSelect(form);
-    ShowMainMenu(form, false, 0);
+    CloseCarSelect(world);
+    ShowMainMenu(world, false, 0);
   }
-  form.BeginFrame(lagCount, true);
-  form.EndFrame();
+  world.BeginFrame(lagCount, true);
+  world.EndFrame();
 }
 
-void CarSelectClick(shell::TMForm& form) {
-  const int slot = form.Shell.ActiveButton;
+void CarSelectClick(world::TWorld& world) {
+  const int slot = world.Screens.ActiveButton;
   if (slot == 0) return;
-  CloseCarSelect(form);
-  ShowMainMenu(form, false, 0);
+  CloseCarSelect(world);
+  ShowMainMenu(world, false, 0);
   if (!IsCarSlot(slot)) return;
-  CloseMainMenu(form);
-  form.Race.CarModel = slot - kFirstCarSlot + 1;
-  race::OpenRace(form);
+  CloseMainMenu(world);
+  world.Race.CarModel = slot - kFirstCarSlot + 1;
+  world.Services().EnterState(world::TGameState::Race);
 }
+
+const world::StateEntry kCarSelectState = {
+    .tick = &CarSelectTick,
+    .click = &CarSelectClick,
+    .keysClick = true,
+    .escSlot = kOwnMenuSlot,
+};
 
 }  // namespace brakkon::screens

@@ -2,20 +2,25 @@
 // main menu in slots 7 to 10.
 #pragma once
 
-namespace brakkon::shell {
-class TMForm;
+#include "world/state_entry.h"
+
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::screens {
 
 // Builds the screen's sprites and buttons, sets the game state and enables the timer.
-void OpenCarSelect(shell::TMForm& form);
+void OpenCarSelect(world::TWorld& world);
 // One frame of the screen; closes it when the highlight reaches another main-menu slot.
-void CarSelectTick(shell::TMForm& form, int lagCount);
+void CarSelectTick(world::TWorld& world, int lagCount);
 // Frees exactly the sprites OpenCarSelect made and disables the timer.
-void CloseCarSelect(shell::TMForm& form);
+void CloseCarSelect(world::TWorld& world);
 // What a click (or a key acting as one) does on the highlighted button while the
 // screen is up; the press sound has already been played. A car starts the race.
-void CarSelectClick(shell::TMForm& form);
+void CarSelectClick(world::TWorld& world);
+
+// The car selection; Esc goes back by its own main-menu slot.
+extern const world::StateEntry kCarSelectState;
 
 }  // namespace brakkon::screens

@@ -2,10 +2,12 @@
 // in slots 7 and 8.
 #pragma once
 
+#include "world/state_entry.h"
+
 #include <array>
 
-namespace brakkon::shell {
-class TMForm;
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::screens {
@@ -14,14 +16,17 @@ namespace brakkon::screens {
 inline constexpr std::array<const char*, 4> HelpPages = {"Help1", "Help2", "Help3", "Help4"};
 
 // Builds the screen on page 1, sets the game state and enables the timer.
-void OpenHelp(shell::TMForm& form);
+void OpenHelp(world::TWorld& world);
 // One frame of the screen. Left or Right pushed past the end button acts on it
 // (turns the page); the highlight reaching another main-menu slot closes the screen.
-void HelpTick(shell::TMForm& form, int lagCount);
+void HelpTick(world::TWorld& world, int lagCount);
 // Frees exactly the sprites OpenHelp made and disables the timer.
-void CloseHelp(shell::TMForm& form);
+void CloseHelp(world::TWorld& world);
 // What a click (or a key acting as one) does on the highlighted button while the
 // screen is up; the press sound has already been played.
-void HelpClick(shell::TMForm& form);
+void HelpClick(world::TWorld& world);
+
+// The help screen; Esc goes back by its own main-menu slot.
+extern const world::StateEntry kHelpState;
 
 }  // namespace brakkon::screens

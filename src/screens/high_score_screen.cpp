@@ -4,10 +4,11 @@
 #include <string>
 
 #include "records/web_links.h"
-#include "screens/bitmap_text.h"
+#include "world/bitmap_text.h"
 #include "screens/main_menu.h"
 #include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::screens {
 namespace {
@@ -22,79 +23,86 @@ constexpr int kScoreX = 377;  // px
 
 }  // namespace
 
-void OpenHighScores(shell::TMForm& form) {
-  auto& s = form.Shell;
-  s.GameState = shell::TGameState::HighScores;
+void OpenHighScores(world::TWorld& world) {
+  auto& s = world.Screens;
+  s.GameState = world::TGameState::HighScores;
   s.ButtonCount = kViewOnlineSlot;
   s.ActiveButton = kViewOnlineSlot;
   s.FirstButton = kClearSlot;
   s.LastButton = kViewOnlineSlot;
-  UseMediumActiveFont(form);
+  world::UseMediumActiveFont(world);
   s.ScreenCaption->Visible = false;
-  form.MDXTimer.SetEnabled(true);
-  engine::TSpriteEngine& root = form.MDXSpriteEngine.Engine();
-  s.HighScoreBackground = new TCaptionSprite(&root, form, "HighScoresBackground");
+  world.MDXTimer.SetEnabled(true);
+  engine::TSpriteEngine& root = world.MDXSpriteEngine.Engine();
+  s.HighScoreBackground = new world::TCaptionSprite(&root, world, world.MDXImageList, "HighScoresBackground");
   s.HighScoreBackground->SetZ(2);
   s.HighScoreBackground->X = 14;
   s.HighScoreBackground->Y = 115;
   s.Buttons[kClearSlot] =
-      new TMenuButton(&root, form, "ClearHighScores", "ClearHighScores", 1, 0, 27, 412);
+      new TMenuButton(&root, world, "ClearHighScores", "ClearHighScores", 1, 0, 27, 412);
   s.Buttons[kViewOnlineSlot] =
-      new TMenuButton(&root, form, "ViewHighScores", "ViewHighScores", 1, 0, 283, 412);
+      new TMenuButton(&root, world, "ViewHighScores", "ViewHighScores", 1, 0, 283, 412);
 }
 
-void CloseHighScores(shell::TMForm& form) {
-  auto& s = form.Shell;
+void CloseHighScores(world::TWorld& world) {
+  auto& s = world.Screens;
   delete s.HighScoreBackground;
   s.HighScoreBackground = nullptr;
   for (int slot : {kClearSlot, kViewOnlineSlot}) {
     delete s.Buttons[slot];
     s.Buttons[slot] = nullptr;
   }
-  form.MDXTimer.SetEnabled(false);
+  world.MDXTimer.SetEnabled(false);
 }
 
-void HighScoreTick(shell::TMForm& form, int lagCount) {
-  auto& s = form.Shell;
-  RefreshButtons(form);
-  NavigateHorizontal(form, true);
+void HighScoreTick(world::TWorld& world, int lagCount) {
+  auto& s = world.Screens;
+  RefreshButtons(world);
+  NavigateHorizontal(world, true);
   s.Buttons[kOwnMenuSlot]->Activate();
   const int active = s.ActiveButton;
   if (active != 0 && active != kOwnMenuSlot && active != kClearSlot && active != kViewOnlineSlot) {
-    CloseHighScores(form);
-    ShowMainMenu(form, false, 0);
+    CloseHighScores(world);
+    ShowMainMenu(world, false, 0);
   }
-  form.BeginFrame(lagCount, true);
+  world.BeginFrame(lagCount, true);
   // Drawn also in the tick that closed the screen.
-  DrawHighScoreTable(form);
-  form.EndFrame();
+  DrawHighScoreTable(world);
+  world.EndFrame();
 }
 
-void DrawHighScoreTable(shell::TMForm& form) {
+void DrawHighScoreTable(world::TWorld& world) {
   for (int n = 1; n <= records::kHighScoreTableSize; ++n) {
-    const records::THighScore& entry = form.Records.HighScores[n - 1];
+    const records::THighScore& entry = world.Records.HighScores[n - 1];
     const int y = 126 + 26 * n;
-    DrawText(form, std::to_string(n), kRankX, y);
-    DrawText(form, entry.Name, kNameX, y);
-    DrawText(form, std::to_string(entry.Score), kScoreX, y);
+    world::DrawText(world, std::to_string(n), kRankX, y);
+    world::DrawText(world, entry.Name, kNameX, y);
+    world::DrawText(world, std::to_string(entry.Score), kScoreX, y);
   }
 }
 
-void HighScoresClick(shell::TMForm& form) {
-  switch (form.Shell.ActiveButton) {
+void HighScoresClick(world::TWorld& world) {
+  switch (world.Screens.ActiveButton) {
     case 0:
       break;
     case kClearSlot:
-      records::ResetHighScores(form.Records.HighScores);
+      records::ResetHighScores(world.Records.HighScores);
       break;
     case kViewOnlineSlot:
-      records::OpenAddress(form.Platform().Opener(), records::OnlineTableAddress(form.Records.ScoreHost));
+      world.Services().OpenAddress(records::OnlineTableAddress(world.Records.ScoreHost));
       break;
     default:
-      CloseHighScores(form);
-      ShowMainMenu(form, false, 0);
+      CloseHighScores(world);
+      ShowMainMenu(world, false, 0);
       break;
   }
 }
+
+const world::StateEntry kHighScoresState = {
+    .tick = &HighScoreTick,
+    .click = &HighScoresClick,
+    .keysClick = true,
+    .escSlot = kOwnMenuSlot,
+};
 
 }  // namespace brakkon::screens

@@ -3,15 +3,15 @@
 
 #include <array>
 
-#include "race/player_car.h"
 #include "records/web_links.h"
 #include "screens/car_select_screen.h"
 #include "screens/help_screen.h"
 #include "screens/high_score_screen.h"
 #include "screens/options_screen.h"
-#include "screens/scroll_background.h"
+#include "world/scroll_background.h"
 #include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::screens {
 namespace {
@@ -43,33 +43,34 @@ constexpr int kHintX = 30;
 constexpr int kHintY = 190;
 
 enum MenuPhase { kInteractive = 0, kPanelsSliding = 1, kButtonsSliding = 3 };
+constexpr int kEntryHighScores = 3;  // MenuEntry: open the table once the buttons rest
 
-void InteractiveStep(shell::TMForm& form) {
-  auto& s = form.Shell;
-  NavigateVertical(form, true);
-  RefreshButtons(form);
+void InteractiveStep(world::TWorld& world) {
+  auto& s = world.Screens;
+  NavigateVertical(world, true);
+  RefreshButtons(world);
   s.ScreenCaption->Visible = true;
   if (s.ActiveButton == 0) {
     s.ScreenCaption->Visible = false;
   } else if (s.ActiveButton >= 1 && s.ActiveButton <= kMenuSlotCount) {
     s.ScreenCaption->Image =
-        &form.MDXImageList.Items().ItemByName(kSlots[s.ActiveButton - 1].hintCaption);
+        &world.MDXImageList.Items().ItemByName(kSlots[s.ActiveButton - 1].hintCaption);
   }
   if (s.MenuEntry == 3) {
-    OpenHighScores(form);
+    OpenHighScores(world);
     s.MenuEntry = 0;
   }
 }
 
-void SlidePanels(shell::TMForm& form) {
-  auto& s = form.Shell;
+void SlidePanels(world::TWorld& world) {
+  auto& s = world.Screens;
   if (s.UpPanel->Y < 0) s.UpPanel->Y += kUpPanelStep;
   if (s.DownPanel->Y > 600 - s.DownPanel->Height) s.DownPanel->Y -= kDownPanelStep;
   if (s.UpPanel->Y >= 0 && s.DownPanel->Y <= 600 - s.DownPanel->Height) s.MenuPhase = kButtonsSliding;
 }
 
-void SlideButtons(shell::TMForm& form) {
-  auto& s = form.Shell;
+void SlideButtons(world::TWorld& world) {
+  auto& s = world.Screens;
   if (s.Buttons[1]->X > kButtonsStopX) {
     for (int i = 1; i <= s.ButtonCount; ++i) s.Buttons[i]->X -= kButtonStep;
   } else {
@@ -79,91 +80,102 @@ void SlideButtons(shell::TMForm& form) {
 
 }  // namespace
 
-void ShowMainMenu(shell::TMForm& form, bool full, int entry) {
-  auto& s = form.Shell;
-  s.GameState = shell::TGameState::MainMenu;
+void ShowMainMenu(world::TWorld& world, bool full, int entry) {
+  auto& s = world.Screens;
+  s.GameState = world::TGameState::MainMenu;
   s.ButtonCount = kMenuSlotCount;
   s.FirstButton = 1;
   s.LastButton = kMenuSlotCount;
   s.MenuEntry = entry;
   if (full) {
-    form.StartMusic();
+    world.Services().StartMusic();
     if (entry == 0) s.ActiveButton = 1;
     if (entry == 3) s.ActiveButton = 3;
     s.MenuPhase = kPanelsSliding;
-    s.ScrollBackground->Image = &form.MDXImageList.Items().ItemByName("MainMenuBackground");
-    engine::TSprite* root = &form.MDXSpriteEngine.Engine();
-    s.ScreenCaption = new TCaptionSprite(root, form, "NullCaption");
+    s.ScrollBackground->Image = &world.MDXImageList.Items().ItemByName("MainMenuBackground");
+    engine::TSprite* root = &world.MDXSpriteEngine.Engine();
+    s.ScreenCaption = new world::TCaptionSprite(root, world, world.MDXImageList, "NullCaption");
     s.ScreenCaption->X = kHintX;
     s.ScreenCaption->Y = kHintY;
-    s.UpPanel = new TCaptionSprite(root, form, "UpPanel");
+    s.UpPanel = new world::TCaptionSprite(root, world, world.MDXImageList, "UpPanel");
     s.UpPanel->X = 0;
     s.UpPanel->Y = -s.UpPanel->Image->Height();
-    s.DownPanel = new TCaptionSprite(root, form, "DownPanel");
+    s.DownPanel = new world::TCaptionSprite(root, world, world.MDXImageList, "DownPanel");
     s.DownPanel->X = 800 - s.DownPanel->Width;
     s.DownPanel->Y = 600;
     for (int i = 1; i <= kMenuSlotCount; ++i) {
       const MenuSlot& slot = kSlots[i - 1];
-      s.Buttons[i] = new TMenuButton(root, form, slot.activeImage, slot.inactiveImage,
+      s.Buttons[i] = new TMenuButton(root, world, slot.activeImage, slot.inactiveImage,
                                      slot.pattern, slot.pattern, kButtonsStartX, slot.y);
     }
   }
   s.ScreenCaption->Visible = true;
-  form.MDXTimer.SetEnabled(true);
+  world.MDXTimer.SetEnabled(true);
 }
 
-void MainMenuTick(shell::TMForm& form, int lagCount) {
-  auto& s = form.Shell;
-  if (s.MenuPhase == kInteractive) InteractiveStep(form);
+void ReturnToMainMenu(world::TWorld& world) {
+  ShowMainMenu(world, true, kEntryHighScores);
+}
+
+void MainMenuTick(world::TWorld& world, int lagCount) {
+  auto& s = world.Screens;
+  if (s.MenuPhase == kInteractive) InteractiveStep(world);
   // A state change by the interactive step (the high-score screen opening)
   // still finishes this frame with the menu's own steps.
-  if (s.MenuPhase == kPanelsSliding) SlidePanels(form);
-  if (s.MenuPhase == kButtonsSliding) SlideButtons(form);
-  form.BeginFrame(lagCount, true);
-  form.EndFrame();
+  if (s.MenuPhase == kPanelsSliding) SlidePanels(world);
+  if (s.MenuPhase == kButtonsSliding) SlideButtons(world);
+  world.BeginFrame(lagCount, true);
+  world.EndFrame();
 }
 
-void CloseMainMenu(shell::TMForm& form) {
-  auto& s = form.Shell;
+void CloseMainMenu(world::TWorld& world) {
+  auto& s = world.Screens;
   for (int i = 1; i <= s.ButtonCount; ++i) {
     delete s.Buttons[i];
     s.Buttons[i] = nullptr;
   }
   s.ButtonCount = 0;
-  race::EndBonuses(form);
   delete s.ScreenCaption;
   delete s.UpPanel;
   delete s.DownPanel;
   s.ScreenCaption = s.UpPanel = s.DownPanel = nullptr;
-  form.MDXTimer.SetEnabled(false);
+  world.MDXTimer.SetEnabled(false);
 }
 
-void MainMenuClick(shell::TMForm& form) {
-  auto& s = form.Shell;
+void MainMenuClick(world::TWorld& world) {
+  auto& s = world.Screens;
   if (s.MenuPhase != kInteractive) return;
   switch (s.ActiveButton) {
     case 1:
-      OpenCarSelect(form);
+      OpenCarSelect(world);
       break;
     case 2:
-      OpenOptions(form);
+      OpenOptions(world);
       break;
     case 3:
-      OpenHighScores(form);
+      OpenHighScores(world);
       break;
     case 4:
-      OpenHelp(form);
+      OpenHelp(world);
       break;
     case 5:
-      records::OpenAddress(form.Platform().Opener(), records::WebSiteAddress(form.Records.ScoreHost));
+      world.Services().OpenAddress(records::WebSiteAddress(world.Records.ScoreHost));
       break;
     case 6:
-      CloseMainMenu(form);
-      form.ShutDown(false);
+      CloseMainMenu(world);
+      world.Services().Exit();
       break;
     default:
       break;
   }
 }
+
+const world::StateEntry kMainMenuState = {
+    .open = &ReturnToMainMenu,
+    .tick = &MainMenuTick,
+    .click = &MainMenuClick,
+    .keysClick = true,
+    .escSlot = world::kEscIgnored,
+};
 
 }  // namespace brakkon::screens

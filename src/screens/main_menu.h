@@ -1,20 +1,27 @@
 // The main menu: the hub shown at start-up and around the sub-screens.
 #pragma once
 
-namespace brakkon::shell {
-class TMForm;
+#include "world/state_entry.h"
+
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::screens {
 
 // Full build (panels and buttons slide in, menu music; entry 3 opens the
 // high-score screen once the buttons rest) or re-entry from a sub-screen.
-void ShowMainMenu(shell::TMForm& form, bool full, int entry);
+void ShowMainMenu(world::TWorld& world, bool full, int entry);
+// Back after a game: the full build, then the high-score screen.
+void ReturnToMainMenu(world::TWorld& world);
 // One frame of the main menu: the slide-in, then navigation and the hint caption.
-void MainMenuTick(shell::TMForm& form, int lagCount);
+void MainMenuTick(world::TWorld& world, int lagCount);
 // Frees the menu's sprites before a race and at exit.
-void CloseMainMenu(shell::TMForm& form);
+void CloseMainMenu(world::TWorld& world);
 // What acting on slots 1 to 6 does; nothing while the menu slides in.
-void MainMenuClick(shell::TMForm& form);
+void MainMenuClick(world::TWorld& world);
+
+// The main menu: back after a game it slides in and opens the high-score table.
+extern const world::StateEntry kMainMenuState;
 
 }  // namespace brakkon::screens

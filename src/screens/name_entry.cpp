@@ -6,12 +6,12 @@
 
 #include "records/high_scores.h"
 #include "records/score_submission.h"
-#include "screens/bitmap_text.h"
+#include "world/bitmap_text.h"
 #include "screens/main_menu.h"
-#include "screens/pad_keys.h"
-#include "screens/scroll_background.h"
+#include "world/scroll_background.h"
 #include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::screens {
 namespace {
@@ -39,58 +39,57 @@ char StepLetter(char c, int step) {
 
 // The keyboard's rule for one more letter; an empty name always takes one (its
 // TextEndX is left over from an older text).
-bool LetterFits(const shell::ShellState& s) {
+bool LetterFits(const world::ScreenState& s) {
   return s.PlayerName.empty() || s.TextEndX < kNameRightLimit - s.CursorSprite->Width;
 }
 
 // The same rule for a letter placed right after `before`, measured in the
 // name's own font rather than read from the last frame.
-bool LetterFitsAfter(shell::TMForm& form, std::string_view before) {
+bool LetterFitsAfter(world::TWorld& world, std::string_view before) {
   if (before.empty()) return true;
-  UseBigFont(form);
-  return MeasureText(form, before, kNameX) < kNameRightLimit - form.Shell.CursorSprite->Width;
+  world::UseBigFont(world);
+  return world::MeasureText(world, before, kNameX) < kNameRightLimit - world.Screens.CursorSprite->Width;
 }
 
-void TypeKey(shell::TMForm& form, char typed) {
-  char key = typed;
-  form.FormKeyPress(key);
+void TypeKey(world::TWorld& world, char typed) {
+  world.Services().TypeKey(typed);
 }
 
-TCaptionSprite* MakeDialog(shell::TMForm& form, const char* image) {
-  auto* caption = new TCaptionSprite(&form.MDXSpriteEngine.Engine(), form, image);
+world::TCaptionSprite* MakeDialog(world::TWorld& world, const char* image) {
+  auto* caption = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList, image);
   caption->X = kDialogX;
   caption->Y = kDialogY;
   return caption;
 }
 
-void ShowMenuBackground(shell::TMForm& form) {
-  form.Shell.ScrollBackground->Image = &form.MDXImageList.Items().ItemByName("MainMenuBackground");
+void ShowMenuBackground(world::TWorld& world) {
+  world.Screens.ScrollBackground->Image = &world.MDXImageList.Items().ItemByName("MainMenuBackground");
 }
 
 }  // namespace
 
-void OpenNameEntry(shell::TMForm& form) {
-  auto& s = form.Shell;
-  s.GameState = shell::TGameState::NameEntry;
-  ShowMenuBackground(form);
-  s.ScreenCaption = MakeDialog(form, "EnterYourName");
-  s.CursorSprite = new TCaptionSprite(&form.MDXSpriteEngine.Engine(), form, "Cursor");
+void OpenNameEntry(world::TWorld& world) {
+  auto& s = world.Screens;
+  s.GameState = world::TGameState::NameEntry;
+  ShowMenuBackground(world);
+  s.ScreenCaption = MakeDialog(world, "EnterYourName");
+  s.CursorSprite = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList, "Cursor");
   s.CursorSprite->X = kCursorMinX;
   s.CursorSprite->Y = kCursorY;
   s.CursorSprite->SetZ(5);
   s.CursorSprite->Visible = true;
   s.PlayerName = "NONAME";
   s.PadSlotAt = -1;
-  PlaceNameCursor(form);
+  PlaceNameCursor(world);
   s.CursorSprite->Y = kCursorY;
   s.CursorBlink = kBlinkMs;
-  form.MDXTimer.SetEnabled(true);
+  world.MDXTimer.SetEnabled(true);
 }
 
-void NameEntryTick(shell::TMForm& form, int lagCount) {
-  auto& s = form.Shell;
-  const auto interval = static_cast<std::int32_t>(form.MDXTimer.Interval());
-  TCaptionSprite& cursor = *s.CursorSprite;
+void NameEntryTick(world::TWorld& world, int lagCount) {
+  auto& s = world.Screens;
+  const auto interval = static_cast<std::int32_t>(world.MDXTimer.Interval());
+  world::TCaptionSprite& cursor = *s.CursorSprite;
   if (cursor.Visible) {
     s.CursorBlink -= interval;
     if (s.CursorBlink <= 0) {
@@ -106,27 +105,27 @@ void NameEntryTick(shell::TMForm& form, int lagCount) {
       s.CursorBlink = kBlinkMs;
     }
   }
-  form.BeginFrame(lagCount, true);
-  UseBigFont(form);
-  DrawText(form, s.PlayerName, kNameX, kNameY);
-  PlaceNameCursor(form);
-  form.EndFrame();
+  world.BeginFrame(lagCount, true);
+  world::UseBigFont(world);
+  world::DrawText(world, s.PlayerName, kNameX, kNameY);
+  PlaceNameCursor(world);
+  world.EndFrame();
 }
 
-void PlaceNameCursor(shell::TMForm& form) {
-  auto& s = form.Shell;
-  TCaptionSprite& cursor = *s.CursorSprite;
+void PlaceNameCursor(world::TWorld& world) {
+  auto& s = world.Screens;
+  world::TCaptionSprite& cursor = *s.CursorSprite;
   if (s.TextEndX > kNameRightLimit - cursor.Width) return;
   cursor.X = s.TextEndX < kCursorMinX ? kCursorMinX : s.TextEndX;
   // An empty name draws nothing, so TextEndX still holds the end of an older text.
   if (s.PlayerName.empty()) cursor.X = kCursorMinX;
 }
 
-void NameEntryKeyPress(shell::TMForm& form, char key) {
-  auto& s = form.Shell;
+void NameEntryKeyPress(world::TWorld& world, char key) {
+  auto& s = world.Screens;
   if (key == kEnter) {
-    StoreResult(form);
-    OpenSendPrompt(form);
+    StoreResult(world);
+    OpenSendPrompt(world);
     return;
   }
   if (key == kBackspace) {
@@ -144,10 +143,10 @@ void NameEntryKeyPress(shell::TMForm& form, char key) {
   }
 }
 
-void NameEntryPad(shell::TMForm& form, io::TInputStates pressed) {
+void NameEntryPad(world::TWorld& world, io::TInputStates pressed) {
   using io::TInputState;
-  auto& s = form.Shell;
-  if (pressed.Has(TInputState::InputLeft) || pressed.Has(kPadB)) TypeKey(form, kBackspace);
+  auto& s = world.Screens;
+  if (pressed.Has(TInputState::InputLeft) || pressed.Has(io::kPadB)) TypeKey(world, kBackspace);
   if (pressed.Has(TInputState::InputRight) && !s.PlayerName.empty() && LetterFits(s))
     s.PadSlotAt = static_cast<std::int32_t>(s.PlayerName.size());
   const int step =
@@ -163,51 +162,51 @@ void NameEntryPad(shell::TMForm& form, io::TInputStates pressed) {
     // The keyboard's width rule for the picked character's place: a letter only
     // where the name before it ends left of the limit (a space typed past the
     // limit must not become a letter there), a space always.
-    if (picked == ' ' || LetterFitsAfter(form, before)) {
+    if (picked == ' ' || LetterFitsAfter(world, before)) {
       if (newSlot) s.PlayerName += ' ';
       s.PlayerName.back() = picked;
     }
     s.PadSlotAt = -1;
   }
-  if (pressed.Has(kPadStart) || pressed.Has(kPadA)) TypeKey(form, kEnter);
+  if (pressed.Has(io::kPadStart) || pressed.Has(io::kPadA)) TypeKey(world, kEnter);
 }
 
-void StoreResult(shell::TMForm& form) {
-  auto& s = form.Shell;
-  records::THighScore& staging = form.Records.HighScores[records::kStagingIndex];
+void StoreResult(world::TWorld& world) {
+  auto& s = world.Screens;
+  records::THighScore& staging = world.Records.HighScores[records::kStagingIndex];
   staging.Name = s.PlayerName;
-  staging.Score = form.Race.Score;
-  records::SortHighScores(form.Records.HighScores);
+  staging.Score = world.Race.Score;
+  records::SortHighScores(world.Records.HighScores);
   delete s.ScreenCaption;
   delete s.CursorSprite;
   s.ScreenCaption = nullptr;
   s.CursorSprite = nullptr;
 }
 
-void OpenSendPrompt(shell::TMForm& form) {
-  auto& s = form.Shell;
-  s.GameState = shell::TGameState::SendPrompt;
+void OpenSendPrompt(world::TWorld& world) {
+  auto& s = world.Screens;
+  s.GameState = world::TGameState::SendPrompt;
   s.ButtonCount = 2;
   s.FirstButton = 1;
   s.LastButton = 2;
   s.ActiveButton = 1;
-  s.ScreenCaption = MakeDialog(form, "SendResults");
-  engine::TSprite* root = &form.MDXSpriteEngine.Engine();
-  s.Buttons[1] = new TMenuButton(root, form, "OkButton2", "OkButton2", 1, 0, 235, 305);
-  s.Buttons[2] = new TMenuButton(root, form, "CancelButton2", "CancelButton2", 1, 0, 405, 305);
-  ShowMenuBackground(form);
-  form.MDXTimer.SetEnabled(true);
+  s.ScreenCaption = MakeDialog(world, "SendResults");
+  engine::TSprite* root = &world.MDXSpriteEngine.Engine();
+  s.Buttons[1] = new TMenuButton(root, world, "OkButton2", "OkButton2", 1, 0, 235, 305);
+  s.Buttons[2] = new TMenuButton(root, world, "CancelButton2", "CancelButton2", 1, 0, 405, 305);
+  ShowMenuBackground(world);
+  world.MDXTimer.SetEnabled(true);
 }
 
-void SendPromptTick(shell::TMForm& form, int lagCount) {
-  RefreshButtons(form);
-  NavigateHorizontal(form, true);
-  form.BeginFrame(lagCount, true);
-  form.EndFrame();
+void SendPromptTick(world::TWorld& world, int lagCount) {
+  RefreshButtons(world);
+  NavigateHorizontal(world, true);
+  world.BeginFrame(lagCount, true);
+  world.EndFrame();
 }
 
-void CloseSendPrompt(shell::TMForm& form) {
-  auto& s = form.Shell;
+void CloseSendPrompt(world::TWorld& world) {
+  auto& s = world.Screens;
   for (int i = 1; i <= s.ButtonCount; ++i) {
     delete s.Buttons[i];
     s.Buttons[i] = nullptr;
@@ -215,19 +214,33 @@ void CloseSendPrompt(shell::TMForm& form) {
   s.ButtonCount = 0;
   delete s.ScreenCaption;
   s.ScreenCaption = nullptr;
-  form.MDXTimer.SetEnabled(false);
+  world.MDXTimer.SetEnabled(false);
 }
 
-void SendPromptClick(shell::TMForm& form) {
-  const int slot = form.Shell.ActiveButton;
+void SendPromptClick(world::TWorld& world) {
+  const int slot = world.Screens.ActiveButton;
   if (slot != 1 && slot != 2) return;
   if (slot == 1) {
-    records::SubmitScore(form.Platform().Http(), form.Platform().Dialogs(), form.Records.ScoreHost,
-                         form.Shell.PlayerName, form.Race.Score, form.Records.Options.Country,
-                         form.Records.LastRace);
+    records::SubmitScore(world.Services().Http(), world.Services().Dialogs(), world.Records.ScoreHost,
+                         world.Screens.PlayerName, world.Race.Score, world.Records.Options.Country,
+                         world.Records.LastRace);
   }
-  CloseSendPrompt(form);
-  ShowMainMenu(form, true, 3);
+  CloseSendPrompt(world);
+  ReturnToMainMenu(world);
 }
+
+const world::StateEntry kNameEntryState = {
+    .open = &OpenNameEntry,
+    .tick = &NameEntryTick,
+    .keysClick = true,
+    .keyPress = &NameEntryKeyPress,
+    .padPress = &NameEntryPad,
+};
+
+const world::StateEntry kSendPromptState = {
+    .tick = &SendPromptTick,
+    .click = &SendPromptClick,
+    .keysClick = true,
+};
 
 }  // namespace brakkon::screens

@@ -3,19 +3,20 @@
 #pragma once
 
 #include "io/dx_input.h"
+#include "world/state_entry.h"
 
-namespace brakkon::shell {
-class TMForm;
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::screens {
 
-void OpenNameEntry(shell::TMForm& form);
-void NameEntryTick(shell::TMForm& form, int lagCount);
+void OpenNameEntry(world::TWorld& world);
+void NameEntryTick(world::TWorld& world, int lagCount);
 // Puts the cursor behind the name as drawn in the last frame.
-void PlaceNameCursor(shell::TMForm& form);
+void PlaceNameCursor(world::TWorld& world);
 // A typed character in the name entry (after the dispatcher's press sound).
-void NameEntryKeyPress(shell::TMForm& form, char key);
+void NameEntryKeyPress(world::TWorld& world, char key);
 // The pad's letter picker, with the joystick states that went down this tick
 // (edge only: holding repeats nothing). Up / Down step the last letter through
 // A..Z and space, wrapping (Up: A to B); on an empty name, or after Right, they
@@ -23,14 +24,19 @@ void NameEntryKeyPress(shell::TMForm& form, char key);
 // new slot when the name has a letter to move on from and the field still takes a
 // letter. Left or B deletes the last character as Backspace does; Start or A
 // ends the entry as Enter does. In one tick: delete, Right, the step, then Enter.
-void NameEntryPad(shell::TMForm& form, io::TInputStates pressed);
+void NameEntryPad(world::TWorld& world, io::TInputStates pressed);
 // The typed name and the score into the table, sorted.
-void StoreResult(shell::TMForm& form);
+void StoreResult(world::TWorld& world);
 
-void OpenSendPrompt(shell::TMForm& form);
-void SendPromptTick(shell::TMForm& form, int lagCount);
-void CloseSendPrompt(shell::TMForm& form);
+void OpenSendPrompt(world::TWorld& world);
+void SendPromptTick(world::TWorld& world, int lagCount);
+void CloseSendPrompt(world::TWorld& world);
 // OK (slot 1) sends the result; either answer leads to the main menu and its table.
-void SendPromptClick(shell::TMForm& form);
+void SendPromptClick(world::TWorld& world);
+
+// The name entry: a typed key still clicks (and sounds) before it is taken.
+extern const world::StateEntry kNameEntryState;
+// The send prompt: any typed key clicks the highlighted answer.
+extern const world::StateEntry kSendPromptState;
 
 }  // namespace brakkon::screens

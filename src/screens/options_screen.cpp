@@ -1,10 +1,11 @@
 // The options screen: display mode, music and sound toggles and the country field.
 #include "screens/options_screen.h"
 
-#include "screens/bitmap_text.h"
+#include "world/bitmap_text.h"
 #include "screens/main_menu.h"
 #include "screens/widgets.h"
-#include "shell/form.h"
+#include "world/caption_sprite.h"
+#include "world/world.h"
 
 namespace brakkon::screens {
 namespace {
@@ -35,53 +36,53 @@ int RowY(int row) {
 }
 
 // Draws `text` in the active medium font when `chosen`, otherwise in the inactive one.
-void DrawValue(shell::TMForm& form, const char* text, bool chosen, int x, int y) {
+void DrawValue(world::TWorld& world, const char* text, bool chosen, int x, int y) {
   if (chosen) {
-    UseMediumActiveFont(form);
+    world::UseMediumActiveFont(world);
   } else {
-    UseMediumFont(form);
+    world::UseMediumFont(world);
   }
-  DrawText(form, text, x, y);
+  world::DrawText(world, text, x, y);
 }
 
-void DrawOnOff(shell::TMForm& form, bool on, int y) {
-  DrawValue(form, "ON", on, kValueX, y);
-  DrawValue(form, "/", false, 299, y);
-  DrawValue(form, "OFF", !on, 312, y);
+void DrawOnOff(world::TWorld& world, bool on, int y) {
+  DrawValue(world, "ON", on, kValueX, y);
+  DrawValue(world, "/", false, 299, y);
+  DrawValue(world, "OFF", !on, 312, y);
 }
 
 // Leaves TextEndX behind the country text (or its label when it is empty), which
 // places the cursor and limits typing.
-void DrawOptionTexts(shell::TMForm& form) {
-  const auto& options = form.Records.Options;
-  UseBigFont(form);
-  DrawText(form, "DISPLAY:", kLabelX, RowY(0));
-  DrawText(form, "MUSIC:", kLabelX, RowY(1));
-  DrawText(form, "SOUND:", kLabelX, RowY(2));
-  DrawValue(form, "WINDOW", !options.FullScreen, kValueX, RowY(0));
-  DrawValue(form, "/", false, 367, RowY(0));
-  DrawValue(form, "FULL SCREEN", options.FullScreen, 379, RowY(0));
-  DrawOnOff(form, options.Music, RowY(1));
-  DrawOnOff(form, options.Sound, RowY(2));
-  UseBigFont(form);
-  DrawText(form, "YOUR COUNTRY:", kLabelX, kCountryY);
-  DrawText(form, options.Country, kValueX, kCountryY);
+void DrawOptionTexts(world::TWorld& world) {
+  const auto& options = world.Records.Options;
+  world::UseBigFont(world);
+  world::DrawText(world, "DISPLAY:", kLabelX, RowY(0));
+  world::DrawText(world, "MUSIC:", kLabelX, RowY(1));
+  world::DrawText(world, "SOUND:", kLabelX, RowY(2));
+  DrawValue(world, "WINDOW", !options.FullScreen, kValueX, RowY(0));
+  DrawValue(world, "/", false, 367, RowY(0));
+  DrawValue(world, "FULL SCREEN", options.FullScreen, 379, RowY(0));
+  DrawOnOff(world, options.Music, RowY(1));
+  DrawOnOff(world, options.Sound, RowY(2));
+  world::UseBigFont(world);
+  world::DrawText(world, "YOUR COUNTRY:", kLabelX, kCountryY);
+  world::DrawText(world, options.Country, kValueX, kCountryY);
 }
 
-int CountryLimitX(const shell::TMForm& form) {
-  return kCountryRightX - form.Shell.CursorSprite->Width;
+int CountryLimitX(const world::TWorld& world) {
+  return kCountryRightX - world.Screens.CursorSprite->Width;
 }
 
 // Past the limit only spaces can be typed; the cursor then stays where it was.
-void PlaceCountryCursor(shell::TMForm& form) {
-  auto& s = form.Shell;
-  if (s.TextEndX > CountryLimitX(form)) return;
+void PlaceCountryCursor(world::TWorld& world) {
+  auto& s = world.Screens;
+  if (s.TextEndX > CountryLimitX(world)) return;
   s.CursorSprite->X = s.TextEndX >= kCursorMinX ? s.TextEndX : kCursorMinX;
 }
 
-void BlinkCursor(shell::TMForm& form) {
-  auto& s = form.Shell;
-  const int interval = static_cast<int>(form.MDXTimer.Interval());
+void BlinkCursor(world::TWorld& world) {
+  auto& s = world.Screens;
+  const int interval = static_cast<int>(world.MDXTimer.Interval());
   if (s.CursorSprite->Visible) {
     s.CursorBlink -= interval;
     if (s.CursorBlink <= 0) {
@@ -98,8 +99,8 @@ void BlinkCursor(shell::TMForm& form) {
   }
 }
 
-void CountryKeyPress(shell::TMForm& form, char key) {
-  std::string& country = form.Records.Options.Country;
+void CountryKeyPress(world::TWorld& world, char key) {
+  std::string& country = world.Records.Options.Country;
   if (key == kBackspace) {
     if (!country.empty()) country.pop_back();
     return;
@@ -109,38 +110,38 @@ void CountryKeyPress(shell::TMForm& form, char key) {
     return;
   }
   const char upper = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
-  if (upper >= 'A' && upper <= 'Z' && form.Shell.TextEndX < CountryLimitX(form)) country += upper;
+  if (upper >= 'A' && upper <= 'Z' && world.Screens.TextEndX < CountryLimitX(world)) country += upper;
 }
 
 }  // namespace
 
-void OpenOptions(shell::TMForm& form) {
-  auto& s = form.Shell;
-  s.GameState = shell::TGameState::Options;
+void OpenOptions(world::TWorld& world) {
+  auto& s = world.Screens;
+  s.GameState = world::TGameState::Options;
   s.ButtonCount = kCountrySlot;
   s.ActiveButton = kDisplaySlot;
   s.FirstButton = kDisplaySlot;
   s.LastButton = kCountrySlot;
   s.ScreenCaption->Visible = false;
-  form.MDXTimer.SetEnabled(true);
-  engine::TSpriteEngine& root = form.MDXSpriteEngine.Engine();
+  world.MDXTimer.SetEnabled(true);
+  engine::TSpriteEngine& root = world.MDXSpriteEngine.Engine();
   for (int slot = kDisplaySlot; slot <= kCountrySlot; ++slot) {
-    s.Buttons[slot] = new TMenuButton(&root, form, "OptionButton_Active", "OptionButton_Inactive",
+    s.Buttons[slot] = new TMenuButton(&root, world, "OptionButton_Active", "OptionButton_Inactive",
                                       0, 0, kRowX, kFirstRowY + kRowPitch * (slot - kDisplaySlot));
   }
-  s.OptionsBackgroundSprite = new TCaptionSprite(&root, form, "OptionsBackground");
+  s.OptionsBackgroundSprite = new world::TCaptionSprite(&root, world, world.MDXImageList, "OptionsBackground");
   s.OptionsBackgroundSprite->X = 14;
   s.OptionsBackgroundSprite->Y = 115;
   s.OptionsBackgroundSprite->SetZ(2);
-  s.CursorSprite = new TCaptionSprite(&root, form, "Cursor");
+  s.CursorSprite = new world::TCaptionSprite(&root, world, world.MDXImageList, "Cursor");
   s.CursorBlink = 0;
   s.CursorSprite->Visible = false;
   s.CursorSprite->X = kCursorMinX;
   s.CountryEditing = false;
 }
 
-void CloseOptions(shell::TMForm& form) {
-  auto& s = form.Shell;
+void CloseOptions(world::TWorld& world) {
+  auto& s = world.Screens;
   for (int slot = kDisplaySlot; slot <= kCountrySlot; ++slot) {
     delete s.Buttons[slot];
     s.Buttons[slot] = nullptr;
@@ -150,91 +151,97 @@ void CloseOptions(shell::TMForm& form) {
   delete s.CursorSprite;
   s.CursorSprite = nullptr;
   s.CountryEditing = false;
-  form.MDXTimer.SetEnabled(false);
+  world.MDXTimer.SetEnabled(false);
 }
 
-void OptionsTick(shell::TMForm& form, int lagCount) {
-  auto& s = form.Shell;
-  RefreshButtons(form);
-  NavigateVertical(form, true);
+void OptionsTick(world::TWorld& world, int lagCount) {
+  auto& s = world.Screens;
+  RefreshButtons(world);
+  NavigateVertical(world, true);
   s.Buttons[kOwnMenuSlot]->Activate();
   const int active = s.ActiveButton;
   if (active != 0 && active != kOwnMenuSlot && (active < kDisplaySlot || active > kCountrySlot)) {
-    CloseOptions(form);
-    ShowMainMenu(form, false, 0);
+    CloseOptions(world);
+    ShowMainMenu(world, false, 0);
   }
-  form.BeginFrame(lagCount, true);
+  world.BeginFrame(lagCount, true);
   if (s.CountryEditing) {
-    PlaceCountryCursor(form);
-    BlinkCursor(form);
+    PlaceCountryCursor(world);
+    BlinkCursor(world);
   }
   // Drawn also in the tick that closed the screen, like the other sub-screens.
-  DrawOptionTexts(form);
-  form.EndFrame();
+  DrawOptionTexts(world);
+  world.EndFrame();
 }
 
-void StartCountryEdit(shell::TMForm& form) {
-  auto& s = form.Shell;
-  PlaceCountryCursor(form);
+void StartCountryEdit(world::TWorld& world) {
+  auto& s = world.Screens;
+  PlaceCountryCursor(world);
   s.CursorSprite->Y = kCursorY;
   s.CursorBlink = kBlinkMs;
   s.CountryEditing = true;
 }
 
-void StopCountryEdit(shell::TMForm& form) {
-  form.Shell.CountryEditing = false;
-  form.Shell.CursorSprite->Visible = false;
+void StopCountryEdit(world::TWorld& world) {
+  world.Screens.CountryEditing = false;
+  world.Screens.CursorSprite->Visible = false;
 }
 
-void OptionsClick(shell::TMForm& form) {
-  auto& s = form.Shell;
-  auto& options = form.Records.Options;
+void OptionsClick(world::TWorld& world) {
+  auto& s = world.Screens;
+  auto& options = world.Records.Options;
   switch (s.ActiveButton) {
     case kDisplaySlot:
       options.FullScreen = !options.FullScreen;
-      form.ApplyDisplayMode();
-      PlayPressSound(form);
+      world.Services().ApplyDisplayMode();
+      PlayPressSound(world);
       break;
     case kMusicSlot: {
       const bool wasOn = options.Music;
       options.Music = !options.Music;
-      if (wasOn) form.StopMusic();
-      if (options.Music) form.StartMusic();
-      PlayPressSound(form);
+      if (wasOn) world.Services().StopMusic();
+      if (options.Music) world.Services().StartMusic();
+      PlayPressSound(world);
       break;
     }
     case kSoundSlot:
       options.Sound = !options.Sound;
       // Heard only when sound is now on: the toggle's own confirmation.
-      PlayPressSound(form);
+      PlayPressSound(world);
       break;
     case kCountrySlot:
       if (s.CountryEditing) {
-        StopCountryEdit(form);
+        StopCountryEdit(world);
       } else {
-        StartCountryEdit(form);
-        PlayPressSound(form);
+        StartCountryEdit(world);
+        PlayPressSound(world);
       }
       break;
     default:
       break;
   }
-  if (s.ActiveButton != kCountrySlot) StopCountryEdit(form);
+  if (s.ActiveButton != kCountrySlot) StopCountryEdit(world);
   if (s.ActiveButton == kOwnMenuSlot) {
-    CloseOptions(form);
-    ShowMainMenu(form, false, 0);
+    CloseOptions(world);
+    ShowMainMenu(world, false, 0);
   }
 }
 
-void OptionsKeyPress(shell::TMForm& form, char& key) {
-  auto& s = form.Shell;
-  if (key == kEnter) form.MDXDrawClick(s.MouseX, s.MouseY);
+void OptionsKeyPress(world::TWorld& world, char key) {
+  auto& s = world.Screens;
+  if (key == kEnter) world.Services().Click();
   if (key == kEsc) {
     s.ActiveButton = kOwnMenuSlot;
-    form.MDXDrawClick(s.MouseX, s.MouseY);
+    world.Services().Click();
     return;
   }
-  if (s.ActiveButton == kCountrySlot && s.CountryEditing) CountryKeyPress(form, key);
+  if (s.ActiveButton == kCountrySlot && s.CountryEditing) CountryKeyPress(world, key);
 }
+
+const world::StateEntry kOptionsState = {
+    .tick = &OptionsTick,
+    .click = &OptionsClick,
+    .keyPress = &OptionsKeyPress,
+};
 
 }  // namespace brakkon::screens

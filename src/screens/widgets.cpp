@@ -1,11 +1,11 @@
 // Picture buttons, captions and the button-slot routines.
 #include "screens/widgets.h"
 
-#include "shell/form.h"
+#include "world/world.h"
 
 namespace brakkon::screens {
 
-TMenuButton::TMenuButton(engine::TSprite* parent, shell::TMForm& form,
+TMenuButton::TMenuButton(engine::TSprite* parent, world::TWorld& world,
                          std::string_view activeImageName, std::string_view inactiveImageName,
                          int activePattern, int inactivePattern, int x, int y)
     : engine::TImageSprite(parent),
@@ -13,8 +13,8 @@ TMenuButton::TMenuButton(engine::TSprite* parent, shell::TMForm& form,
       InactiveImageName(inactiveImageName),
       ActivePattern(activePattern),
       InactivePattern(inactivePattern),
-      form_(form) {
-  Image = &form.MDXImageList.Items().ItemByName(InactiveImageName);
+      world_(world) {
+  Image = &world.MDXImageList.Items().ItemByName(InactiveImageName);
   Width = Image->Width();
   Height = Image->Height();
   AnimFrames = Image->PatternCount();
@@ -31,34 +31,13 @@ void TMenuButton::MoveSelf(int moveAmount) {
 }
 
 void TMenuButton::Activate() {
-  Image = &form_.MDXImageList.Items().ItemByName(ActiveImageName);
+  Image = &world_.MDXImageList.Items().ItemByName(ActiveImageName);
   AnimPosition = ActivePattern;
 }
 
 void TMenuButton::Deactivate() {
-  Image = &form_.MDXImageList.Items().ItemByName(InactiveImageName);
+  Image = &world_.MDXImageList.Items().ItemByName(InactiveImageName);
   AnimPosition = InactivePattern;
-}
-
-TCaptionSprite::TCaptionSprite(engine::TSprite* parent, shell::TMForm& form,
-                               std::string_view imageName)
-    : engine::TImageSprite(parent) {
-  const auto state = form.Shell.GameState;
-  const bool race = state == shell::TGameState::Race || state == shell::TGameState::RaceSetup;
-  Image = &(race ? form.MDXImageList3 : form.MDXImageList).Items().ItemByName(imageName);
-  Width = Image->Width();
-  Height = Image->Height();
-  X = form.MDXDraw.SurfaceWidth() / 2.0 - Width / 2.0;
-  Y = form.MDXDraw.SurfaceHeight() / 2.0 - Height / 2.0;
-  SetZ(3);
-  AnimPosition = 0;
-  AnimFrames = Image->PatternCount();
-  AnimLoop = false;
-  AnimRate = form.MDXTimer.Interval() / 1000.0 * 3;
-}
-
-void TCaptionSprite::MoveSelf(int moveAmount) {
-  engine::TImageSprite::MoveSelf(moveAmount);
 }
 
 namespace {
@@ -66,7 +45,7 @@ namespace {
 // A slot that holds a button of the current screen. Every read of a slot by a
 // computed number goes through it: the highlight can be left on a number the
 // current screen does not use (a main-menu slot while a sub-screen is up).
-TMenuButton* LiveButton(shell::ShellState& s, int slot) {
+TMenuButton* LiveButton(world::ScreenState& s, int slot) {
   if (slot < 1 || slot > s.ButtonCount || slot >= static_cast<int>(s.Buttons.size())) {
     return nullptr;
   }
@@ -77,14 +56,14 @@ TMenuButton* LiveButton(shell::ShellState& s, int slot) {
 // slot outside the screen's range (the screen then closes at its tick); a
 // step that would leave the screen's slots altogether lands in the range, at
 // `fallback`, so no press can ever walk the highlight to 0 or below.
-void SettleStep(shell::ShellState& s, int next, int fallback) {
+void SettleStep(world::ScreenState& s, int next, int fallback) {
   s.ActiveButton = LiveButton(s, next) != nullptr ? next : fallback;
 }
 
 }  // namespace
 
-void RefreshButtons(shell::TMForm& form) {
-  auto& s = form.Shell;
+void RefreshButtons(world::TWorld& world) {
+  auto& s = world.Screens;
   for (int i = 1; i <= s.ButtonCount; ++i) {
     TMenuButton* button = LiveButton(s, i);
     if (i == s.ActiveButton || button == nullptr) continue;
@@ -95,12 +74,12 @@ void RefreshButtons(shell::TMForm& form) {
   if (active != nullptr && !active->IsActive) {
     active->Activate();
     active->IsActive = true;
-    form.PlaySound("Button_Activated", false);
+    world.Services().PlaySound("Button_Activated", false);
   }
 }
 
-void HoverTest(shell::TMForm& form) {
-  auto& s = form.Shell;
+void HoverTest(world::TWorld& world) {
+  auto& s = world.Screens;
   for (int i = 1; i <= s.ButtonCount; ++i) {
     const TMenuButton* b = LiveButton(s, i);
     if (b == nullptr) continue;
@@ -112,8 +91,8 @@ void HoverTest(shell::TMForm& form) {
   }
 }
 
-void StepForward(shell::TMForm& form, bool wrap) {
-  auto& s = form.Shell;
+void StepForward(world::TWorld& world, bool wrap) {
+  auto& s = world.Screens;
   s.NavOverrun = false;
   if (wrap) {
     SettleStep(s, s.ActiveButton == s.LastButton ? s.FirstButton : s.ActiveButton + 1,
@@ -126,8 +105,8 @@ void StepForward(shell::TMForm& form, bool wrap) {
   s.NavReady = false;
 }
 
-void StepBackward(shell::TMForm& form, bool wrap) {
-  auto& s = form.Shell;
+void StepBackward(world::TWorld& world, bool wrap) {
+  auto& s = world.Screens;
   s.NavOverrun = false;
   if (wrap) {
     SettleStep(s, s.ActiveButton == s.FirstButton ? s.LastButton : s.ActiveButton - 1,
@@ -140,28 +119,28 @@ void StepBackward(shell::TMForm& form, bool wrap) {
   s.NavReady = false;
 }
 
-void NavigateVertical(shell::TMForm& form, bool wrap) {
-  const io::TInputStates states = form.MDXInput.InputStates();
+void NavigateVertical(world::TWorld& world, bool wrap) {
+  const io::TInputStates states = world.MDXInput.InputStates();
   const bool up = states.Has(io::TInputState::InputUp);
   const bool down = states.Has(io::TInputState::InputDown);
-  auto& s = form.Shell;
-  if (up && s.NavReady) StepBackward(form, wrap);
-  if (down && s.NavReady) StepForward(form, wrap);
+  auto& s = world.Screens;
+  if (up && s.NavReady) StepBackward(world, wrap);
+  if (down && s.NavReady) StepForward(world, wrap);
   if (!up && !down) s.NavReady = true;
 }
 
-void NavigateHorizontal(shell::TMForm& form, bool wrap) {
-  const io::TInputStates states = form.MDXInput.InputStates();
+void NavigateHorizontal(world::TWorld& world, bool wrap) {
+  const io::TInputStates states = world.MDXInput.InputStates();
   const bool right = states.Has(io::TInputState::InputRight);
   const bool left = states.Has(io::TInputState::InputLeft);
-  auto& s = form.Shell;
-  if (right && s.NavReady) StepForward(form, wrap);
-  if (left && s.NavReady) StepBackward(form, wrap);
+  auto& s = world.Screens;
+  if (right && s.NavReady) StepForward(world, wrap);
+  if (left && s.NavReady) StepBackward(world, wrap);
   if (!right && !left) s.NavReady = true;
 }
 
-void PlayPressSound(shell::TMForm& form) {
-  if (form.Shell.GameState != shell::TGameState::Race) form.PlaySound("Button_Pressed", false);
+void PlayPressSound(world::TWorld& world) {
+  if (world.Screens.GameState != world::TGameState::Race) world.Services().PlaySound("Button_Pressed", false);
 }
 
 }  // namespace brakkon::screens

@@ -7,8 +7,8 @@
 
 #include "engine/sprite.h"
 
-namespace brakkon::shell {
-class TMForm;
+namespace brakkon::world {
+class TWorld;
 }
 
 namespace brakkon::screens {
@@ -17,7 +17,7 @@ namespace brakkon::screens {
 // from the menu pictures).
 class TMenuButton : public engine::TImageSprite {
  public:
-  TMenuButton(engine::TSprite* parent, shell::TMForm& form, std::string_view activeImageName,
+  TMenuButton(engine::TSprite* parent, world::TWorld& world, std::string_view activeImageName,
               std::string_view inactiveImageName, int activePattern, int inactivePattern, int x,
               int y);
   void MoveSelf(int moveAmount) override;
@@ -31,31 +31,22 @@ class TMenuButton : public engine::TImageSprite {
   bool IsActive = false;  // the last refresh switched it to its active look
 
  private:
-  shell::TMForm& form_;
-};
-
-// A picture centred on the display; several patterns play once and stop on the last.
-class TCaptionSprite : public engine::TImageSprite {
- public:
-  // Takes the image from the race pictures while a race is set up or running,
-  // otherwise from the menu pictures.
-  TCaptionSprite(engine::TSprite* parent, shell::TMForm& form, std::string_view imageName);
-  void MoveSelf(int moveAmount) override;
+  world::TWorld& world_;
 };
 
 // Un-highlights every live slot but the active one and highlights that one,
 // sounding each change of highlight once.
-void RefreshButtons(shell::TMForm& form);
+void RefreshButtons(world::TWorld& world);
 // After a pointer move: the first live button under the pointer (edges
 // included) becomes the highlight; off every button the highlight stays.
-void HoverTest(shell::TMForm& form);
-void StepForward(shell::TMForm& form, bool wrap);
-void StepBackward(shell::TMForm& form, bool wrap);
+void HoverTest(world::TWorld& world);
+void StepForward(world::TWorld& world, bool wrap);
+void StepBackward(world::TWorld& world, bool wrap);
 // Once per tick: one slot per press of Up/Down (Left/Right); keys must be
 // released before the highlight moves again.
-void NavigateVertical(shell::TMForm& form, bool wrap);
-void NavigateHorizontal(shell::TMForm& form, bool wrap);
+void NavigateVertical(world::TWorld& world, bool wrap);
+void NavigateHorizontal(world::TWorld& world, bool wrap);
 // The button-press sound, except in the race.
-void PlayPressSound(shell::TMForm& form);
+void PlayPressSound(world::TWorld& world);
 
 }  // namespace brakkon::screens

@@ -28,11 +28,11 @@ void RunLoopOnce(TMForm& form, platform::IPlatform& platform,
     }
   }
   if (form.Terminated()) return;
-  form.Guarded([&] { form.MDXTimer.Idle(); });
+  form.Guarded([&] { form.World().MDXTimer.Idle(); });
   if (form.Terminated()) return;
   // Sleeping until the next tick keeps an idle game off the CPU; the tick rule
   // itself (interval test, lag count) stays with the timer.
-  const std::uint32_t wait = std::min(form.MDXTimer.MillisecondsUntilDue(), kMaxIdleWaitMs);
+  const std::uint32_t wait = std::min(form.World().MDXTimer.MillisecondsUntilDue(), kMaxIdleWaitMs);
   if (wait > 0) platform.Input().WaitForEvent(wait);
 }
 
@@ -57,7 +57,7 @@ int RunApplication(platform::IPlatform& platform, std::optional<bool> fullScreen
     return 1;
   }
   // The menu is ready: its first frame need not wait an interval behind a black window.
-  form.MDXTimer.MakeDue();
+  form.World().MDXTimer.MakeDue();
   while (!form.Terminated()) RunLoopOnce(form, platform);
   return 0;
 }

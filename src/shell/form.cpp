@@ -2,34 +2,22 @@
 #include "shell/form.h"
 
 #include "records/web_links.h"
-#include "screens/car_select_screen.h"
-#include "screens/help_screen.h"
-#include "screens/high_score_screen.h"
 #include "screens/main_menu.h"
-#include "screens/name_entry.h"
-#include "screens/options_screen.h"
-#include "screens/pad_keys.h"
-#include "screens/scroll_background.h"
 #include "screens/widgets.h"
-#include "shell/tick_table.h"
+#include "shell/state_table.h"
+#include "world/scroll_background.h"
 
 namespace brakkon::shell {
 
-TMForm::TMForm(platform::IPlatform& platform)
-    : MDXDraw(platform.Video()),
-      MDXTimer(platform.Clock()),
-      MDXInput(platform.Input(), platform.Video()),
-      MDXSound(platform.Audio()),
-      platform_(platform) {
+TMForm::TMForm(platform::IPlatform& platform) : platform_(platform), world_(platform, *this) {
+  auto& MDXDraw = world_.MDXDraw;
+  auto& MDXSound = world_.MDXSound;
+  auto& MDXTimer = world_.MDXTimer;
   MDXDraw.SetOptions(engine::doAllowReboot | engine::doWaitVBlank | engine::doCenter |
                      engine::doFlip | engine::doDirectX7Mode | engine::doHardware |
                      engine::doSelectDriver);
   MDXDraw.OnInitialize = [this] { MDXDrawInitialize(); };
   MDXDraw.OnFinalize = [this] { MDXDrawFinalize(); };
-  MDXImageList.SetDXDraw(&MDXDraw);
-  MDXImageList3.SetDXDraw(&MDXDraw);
-  MDXSpriteEngine.SetDXDraw(&MDXDraw);
-  MDXWaveList.SetDXSound(&MDXSound);
   // The sound device starts with the form, before FormCreate loads the sounds.
   try {
     MDXSound.Initialize();
@@ -46,7 +34,7 @@ TMForm::TMForm(platform::IPlatform& platform)
 TMForm::~TMForm() {
   FormDestroy();
   // Sprites go before the image lists whose pictures they point at.
-  MDXSpriteEngine.Engine().Clear();
+  world_.MDXSpriteEngine.Engine().Clear();
   platform_.Video().CloseWindow();
 }
 
@@ -56,8 +44,8 @@ void TMForm::LoadArchives() {
     const char* path;
     std::unique_ptr<platform::IFileView> file;
   };
-  Archive archives[] = {{MDXImageList.Items(), "Data/Res/Res1.dxg", nullptr},
-                        {MDXImageList3.Items(), "Data/Res/Res3.dxg", nullptr}};
+  Archive archives[] = {{world_.MDXImageList.Items(), "Data/Res/Res1.dxg", nullptr},
+                        {world_.MDXImageList3.Items(), "Data/Res/Res3.dxg", nullptr}};
   std::size_t stored = 0;
   for (Archive& archive : archives) {
     archive.file = platform_.MapFile(archive.path);
@@ -76,6 +64,8 @@ void TMForm::LoadArchives() {
 }
 
 void TMForm::FormCreate() {
+  auto& Records = world_.Records;
+  auto& MDXWaveList = world_.MDXWaveList;
   LoadArchives();
   platform_.StartupPhase("archives");
   if (const auto sounds = platform_.MapFile("Data/Res/Sounds.dxw")) {
@@ -84,7 +74,7 @@ void TMForm::FormCreate() {
     MDXWaveList.Items().LoadFromFile("Data/Res/Sounds.dxw");
   }
   platform_.StartupPhase("sounds");
-  Random.Seed(platform_.Clock().RandomSeed());
+  world_.Random.Seed(platform_.Clock().RandomSeed());
   records::LoadRecords(platform_.Files(), Records);
   platform_.StartupPhase("saves");
   // The options screen shows the mode the run is in, so the option holds it while the run lasts.
@@ -97,10 +87,10 @@ void TMForm::FormCreate() {
   ApplySettings();
   ApplyDisplayMode();
   platform_.StartupPhase("display");
-  FontAdvances = screens::PrepareFontTables();
-  Shell.ScrollBackground =
-      new screens::TScrollBackground(&MDXSpriteEngine.Engine(), *this, "MainMenuBackground");
-  screens::ShowMainMenu(*this, true, 0);
+  world_.FontAdvances = world::PrepareFontTables();
+  world_.Screens.ScrollBackground = new world::TScrollBackground(
+      &world_.MDXSpriteEngine.Engine(), world_, world_.MDXImageList, "MainMenuBackground");
+  screens::ShowMainMenu(world_, true, 0);
   startedUp_ = true;
 }
 
@@ -109,13 +99,15 @@ void TMForm::ApplySettings() {
   for (const std::string& problem : loaded.problems) platform_.Warn(problem);
   Settings = loaded.values;
   platform_.Video().SetPresentation(Settings.presentation);
-  MDXInput.Keyboard.SetKeyAssigns(KeyAssignsFor(Settings, MDXInput.Keyboard.KeyAssigns()));
+  auto& keyboard = world_.MDXInput.Keyboard;
+  keyboard.SetKeyAssigns(KeyAssignsFor(Settings, keyboard.KeyAssigns()));
   ctrlFires_ = CtrlFires(Settings);
   platform_.Input().SetPadButtons(PadSlotsFor(Settings, platform_.Input()));
   platform_.Music().SetVolume(Settings.musicVolume);
   const std::int32_t attenuation = AttenuationForPercent(Settings.soundVolume);
-  for (int i = 0; i < MDXWaveList.Items().Count(); ++i) {
-    io::TWaveCollectionItem& item = MDXWaveList.Items().Items(i);
+  auto& waves = world_.MDXWaveList.Items();
+  for (int i = 0; i < waves.Count(); ++i) {
+    io::TWaveCollectionItem& item = waves.Items(i);
     item.Volume = attenuation;
     // A looped sound plays its main buffer, which took its volume when it was filled.
     if (attenuation != 0 && item.MainBuffer() != nullptr) item.MainBuffer()->SetVolume(attenuation);
@@ -135,6 +127,7 @@ void TMForm::FormDestroy() {
 }
 
 void TMForm::ShutDown(bool handOff) {
+  auto& Records = world_.Records;
   if (displayOverride_) {
     Records.Options.FullScreen = savedFullScreen_;
     displayOverride_.reset();
@@ -145,53 +138,61 @@ void TMForm::ShutDown(bool handOff) {
 }
 
 void TMForm::MDXTimerTimer(int lagCount) {
-  io::CheckMusic(Music, platform_.Music(), Records.Options.Music,
-                 static_cast<std::int32_t>(Shell.GameState));
+  io::CheckMusic(Music, platform_.Music(), world_.Records.Options.Music,
+                 static_cast<std::int32_t>(world_.Screens.GameState));
   if (OnTickStarting) OnTickStarting(lagCount);
-  MDXInput.UpdateStates();
-  screens::PadKeysTick(*this);
+  world_.MDXInput.UpdateStates();
+  PadPresses();
   // A pad key that chose Exit ends the game before another frame, as a typed key does.
-  if (TickHandler tick = terminated_ ? nullptr : TickFor(Shell.GameState)) tick(*this, lagCount);
+  if (!terminated_) {
+    if (const auto tick = EntryFor(world_.Screens.GameState).tick) tick(world_, lagCount);
+  }
   if (OnTickDone) OnTickDone();
 }
 
+void TMForm::PadPresses() {
+  const io::TInputStates now = world_.MDXInput.Joystick.States();
+  const io::TInputStates pressed = io::TInputStates::FromBits(now.Bits() & ~padStates_.Bits());
+  // Remembered in the race too, so a button held across its end is no press afterwards.
+  padStates_ = now;
+  if (world::RaceOpen(world_.Screens.GameState)) return;
+  if (const auto pad = EntryFor(world_.Screens.GameState).padPress) {
+    pad(world_, pressed);
+    return;
+  }
+  if (pressed.Has(io::kPadA)) FormKeyPress(platform::vk::kReturn);
+  if (pressed.Has(io::kPadB) && !terminated_) FormKeyPress(platform::vk::kEscape);
+}
+
+void TMForm::EnterState(world::TGameState state) {
+  if (const auto open = EntryFor(state).open) open(world_);
+}
+
+void TMForm::ShowPointer(bool show) {
+  platform_.Video().ShowPointer(show);
+}
+
+void TMForm::OpenAddress(const std::string& address) {
+  records::OpenAddress(platform_.Opener(), address);
+}
+
 void TMForm::PlaySound(std::string_view name, bool wait) {
-  io::PlaySound(MDXWaveList, Records.Options.Sound, name, wait);
-  if (OnSoundPlayed && Records.Options.Sound) OnSoundPlayed(name);
+  const bool on = world_.Records.Options.Sound;
+  io::PlaySound(world_.MDXWaveList, on, name, wait);
+  if (OnSoundPlayed && on) OnSoundPlayed(name);
 }
 
 void TMForm::StopSound(std::string_view name) {
-  io::StopSound(MDXWaveList, Records.Options.Sound, name);
+  io::StopSound(world_.MDXWaveList, world_.Records.Options.Sound, name);
 }
 
 void TMForm::StartMusic() {
-  io::StartMusic(Music, platform_.Music(), Records.Options.Music,
-                 static_cast<std::int32_t>(Shell.GameState));
+  io::StartMusic(Music, platform_.Music(), world_.Records.Options.Music,
+                 static_cast<std::int32_t>(world_.Screens.GameState));
 }
 
 void TMForm::StopMusic() {
   io::StopMusic(Music, platform_.Music());
-}
-
-void TMForm::BeginFrame(int moveAmount, bool doMove) {
-  // Written down and done at EndFrame, unless it is the frame on the screen already.
-  MDXDraw.Surface().BeginJournal();
-  MDXDraw.Surface().Fill(0);
-  if (doMove) MDXSpriteEngine.Move(moveAmount);
-  MDXSpriteEngine.Draw();
-}
-
-void TMForm::EndFrame() {
-  MDXDraw.Surface().Canvas().Release();
-  if (MDXDraw.Surface().EndJournal()) {
-    MDXDraw.Flip();
-  } else {
-    MDXDraw.FlipUnchanged();
-  }
-  if (!firstFrameShown_) {
-    firstFrameShown_ = true;
-    platform_.StartupPhase("first frame");
-  }
 }
 
 void TMForm::ShowError(const std::exception& error) {
@@ -212,119 +213,85 @@ void TMForm::DispatchEvent(const platform::Event& event) {
       case EventType::kDoubleClick:
         MDXDrawClick(event.x, event.y);
         break;
-      case EventType::kKeyDown: {
-        int key = event.key;
-        FormKeyDown(key, event.alt, event.ctrl);
+      case EventType::kKeyDown:
+        FormKeyDown(event.key, event.alt, event.ctrl);
         break;
-      }
-      case EventType::kKeyUp: {
-        int key = event.key;
-        FormKeyUp(key, event.alt, event.ctrl);
+      case EventType::kKeyUp:
+        FormKeyUp(event.key, event.alt, event.ctrl);
         break;
-      }
-      case EventType::kChar: {
-        char ch = event.ch;
-        FormKeyPress(ch);
+      case EventType::kChar:
+        FormKeyPress(event.ch);
         break;
-      }
       case EventType::kActivate:
-        MDXTimer.ApplicationActivated();
+        world_.MDXTimer.ApplicationActivated();
         break;
       case EventType::kDeactivate:
         // As P would: the first tick after the focus is back pauses the race.
-        if (Settings.pauseOnFocusLoss && Shell.GameState == TGameState::Race && Race.RaceRunning)
-          MDXInput.PressOnce(io::TInputState::InputButton4);
-        MDXTimer.ApplicationDeactivated();
+        if (Settings.pauseOnFocusLoss && world_.Screens.GameState == world::TGameState::Race &&
+            world_.Race.RaceRunning)
+          world_.MDXInput.PressOnce(io::TInputState::InputButton4);
+        world_.MDXTimer.ApplicationDeactivated();
         break;
     }
   });
 }
 
 void TMForm::MDXDrawInitialize() {
-  MDXTimer.SetEnabled(true);
+  world_.MDXTimer.SetEnabled(true);
 }
 
 void TMForm::MDXDrawFinalize() {
-  MDXTimer.SetEnabled(false);
+  world_.MDXTimer.SetEnabled(false);
 }
 
 void TMForm::MDXDrawClick(int /*x*/, int /*y*/) {
-  // No hit test: a click anywhere acts on the highlighted button.
-  if (Shell.ActiveButton != 0) screens::PlayPressSound(*this);
-  const std::uint32_t seed = Random.SeedValue();
-  const TGameState before = Shell.GameState;
-  ClickByState();
-  const bool opened =
-      Shell.GameState == TGameState::Race || Shell.GameState == TGameState::RaceSetup;
-  if (OnRaceOpened && opened && before != TGameState::Race && before != TGameState::RaceSetup) {
-    OnRaceOpened(seed);
-  }
+  Click();
 }
 
-void TMForm::ClickByState() {
-  switch (Shell.GameState) {
-    case TGameState::MainMenu:
-      screens::MainMenuClick(*this);
-      break;
-    case TGameState::Options:
-      screens::OptionsClick(*this);
-      break;
-    case TGameState::HighScores:
-      screens::HighScoresClick(*this);
-      break;
-    case TGameState::Help:
-      screens::HelpClick(*this);
-      break;
-    case TGameState::CarSelect:
-      screens::CarSelectClick(*this);
-      break;
-    case TGameState::SendPrompt:
-      screens::SendPromptClick(*this);
-      break;
-    default:
-      break;
-  }
+void TMForm::Click() {
+  // No hit test: a click anywhere acts on the highlighted button.
+  if (world_.Screens.ActiveButton != 0) screens::PlayPressSound(world_);
+  const std::uint32_t seed = world_.Random.SeedValue();
+  const world::TGameState before = world_.Screens.GameState;
+  if (const auto click = EntryFor(before).click) click(world_);
+  const bool opened = world::RaceOpen(world_.Screens.GameState);
+  if (OnRaceOpened && opened && !world::RaceOpen(before)) OnRaceOpened(seed);
 }
 
 void TMForm::MDXDrawMouseMove(int x, int y) {
-  Shell.MouseX = x;
-  Shell.MouseY = y;
-  screens::HoverTest(*this);
+  world_.Screens.MouseX = x;
+  world_.Screens.MouseY = y;
+  screens::HoverTest(world_);
 }
 
-void TMForm::FormKeyPress(char& key) {
-  constexpr char kEsc = 27;
+void TMForm::FormKeyPress(char key) {
   // One key acts once: the state it arrived in decides, so Enter that closes
   // the options screen does not go on to click the main menu and reopen it.
-  const TGameState state = Shell.GameState;
-  if (state == TGameState::Options) screens::OptionsKeyPress(*this, key);
-  if (state != TGameState::Race && state != TGameState::Options && state != TGameState::RaceSetup) {
-    if (key == kEsc) {
-      if (state == TGameState::HighScores) Shell.ActiveButton = 3;
-      if (state == TGameState::Help) Shell.ActiveButton = 4;
-      if (state == TGameState::CarSelect) Shell.ActiveButton = 1;
-    }
-    if (!(state == TGameState::MainMenu && key == kEsc)) MDXDrawClick(Shell.MouseX, Shell.MouseY);
+  const world::StateEntry& entry = EntryFor(world_.Screens.GameState);
+  if (entry.keysClick) {
+    const bool esc = key == platform::vk::kEscape;
+    if (esc && entry.escSlot > 0) world_.Screens.ActiveButton = entry.escSlot;
+    if (!esc || entry.escSlot != world::kEscIgnored) Click();
   }
-  if (state == TGameState::NameEntry) screens::NameEntryKeyPress(*this, key);
+  if (entry.keyPress) entry.keyPress(world_, key);
 }
 
-void TMForm::FormKeyDown(int& key, bool alt, bool /*ctrl*/) {
-  if (key == platform::vk::kControl && ctrlFires_) Shell.KeyCtrl = true;
+void TMForm::FormKeyDown(int key, bool alt, bool /*ctrl*/) {
+  if (key == platform::vk::kControl && ctrlFires_) world_.Screens.KeyCtrl = true;
   if (key == platform::vk::kReturn && alt) {
-    Records.Options.FullScreen = !Records.Options.FullScreen;
+    world_.Records.Options.FullScreen = !world_.Records.Options.FullScreen;
     ApplyDisplayMode();
   }
 }
 
-void TMForm::FormKeyUp(int& key, bool /*alt*/, bool /*ctrl*/) {
-  if (key == platform::vk::kControl) Shell.KeyCtrl = false;
+void TMForm::FormKeyUp(int key, bool /*alt*/, bool /*ctrl*/) {
+  if (key == platform::vk::kControl) world_.Screens.KeyCtrl = false;
 }
 
 void TMForm::ApplyDisplayMode() {
   // After start-up only the player switches the mode, and that choice is saved as usual.
   if (startedUp_) displayOverride_.reset();
-  if (Records.Options.FullScreen) {
+  if (world_.Records.Options.FullScreen) {
     SetFullScreenMode();
   } else {
     SetWindowMode();
@@ -332,6 +299,7 @@ void TMForm::ApplyDisplayMode() {
 }
 
 void TMForm::SetWindowMode() {
+  auto& MDXDraw = world_.MDXDraw;
   MDXDraw.Finalize();
   if (haveSavedPlacement_) {
     platform_.Video().SetPlacement(savedPlacement_);
@@ -344,6 +312,7 @@ void TMForm::SetWindowMode() {
 }
 
 void TMForm::SetFullScreenMode() {
+  auto& MDXDraw = world_.MDXDraw;
   MDXDraw.Finalize();
   haveSavedPlacement_ = platform_.Video().GetPlacement(savedPlacement_);
   MDXDraw.SetOptions(MDXDraw.Options() | engine::doFullScreen);

@@ -1,5 +1,5 @@
-// The main window: owns every engine object and the game's state for the
-// whole run, dispatches ticks by game state and window events to handlers.
+// The main window: owns the game's world for the whole run, answers its
+// services, and dispatches ticks, clicks and keys by the game state's entry.
 #pragma once
 
 #include <array>
@@ -10,29 +10,20 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/dx_timer.h"
-#include "engine/dxdraw.h"
-#include "engine/picture_collection.h"
-#include "engine/sprite_engine.h"
-#include "io/dx_input.h"
-#include "io/dx_sound.h"
 #include "io/music.h"
 #include "platform/platform.h"
-#include "race/race_state.h"
-#include "records/records_state.h"
-#include "screens/bitmap_text.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
 #include "shell/settings.h"
+#include "world/services.h"
+#include "world/world.h"
 
 namespace brakkon::shell {
 
-class TMForm {
+class TMForm final : public world::IServices {
  public:
-  // Builds the components with the form's settings; nothing is loaded or shown
+  // Builds the world with the form's settings; nothing is loaded or shown
   // until FormCreate.
   explicit TMForm(platform::IPlatform& platform);
-  ~TMForm();
+  ~TMForm() override;
   TMForm(const TMForm&) = delete;
   TMForm& operator=(const TMForm&) = delete;
 
@@ -57,19 +48,12 @@ class TMForm {
   }
   void ShowError(const std::exception& error);
 
-  // The two halves of every frame.
-  void BeginFrame(int moveAmount, bool doMove);
-  void EndFrame();
-
   // Saves options and scores; with `handOff` opens the link file; ends the message loop.
   void ShutDown(bool handOff);
-  bool Terminated() const { return terminated_; }
   // Ends the message loop with nothing saved or handed off, now or when the form
   // goes: a playback must leave the player's files as they were.
   void EndWithoutSaving() { destroyed_ = terminated_ = true; }
 
-  // Display mode switching by Options.FullScreen.
-  void ApplyDisplayMode();
   // Before FormCreate: the display mode of this run (true = full screen). The
   // options file keeps its value unless the player switches the mode in the game.
   void SetDisplayOverride(std::optional<bool> fullScreen) { displayOverride_ = fullScreen; }
@@ -79,68 +63,67 @@ class TMForm {
   // Event handlers.
   void MDXDrawClick(int x, int y);
   void MDXDrawMouseMove(int x, int y);
-  void FormKeyPress(char& key);
-  void FormKeyDown(int& key, bool alt, bool ctrl);
-  void FormKeyUp(int& key, bool alt, bool ctrl);
+  void FormKeyPress(char key);
+  void FormKeyDown(int key, bool alt, bool ctrl);
+  void FormKeyUp(int key, bool alt, bool ctrl);
   void MDXDrawInitialize();
   void MDXDrawFinalize();
 
   platform::IPlatform& Platform() { return platform_; }
+  world::TWorld& World() { return world_; }
+  const world::TWorld& World() const { return world_; }
 
-  // Components, by their form names.
-  engine::TDXDraw MDXDraw;
-  engine::TDXImageList MDXImageList;   // menu and screen pictures
-  engine::TDXImageList MDXImageList3;  // race pictures
-  engine::TDXTimer MDXTimer;
-  engine::TDXSpriteEngine MDXSpriteEngine;
-  io::TDXInput MDXInput;
-  io::TDXSound MDXSound;        // the sound device
-  io::TDXWaveList MDXWaveList;  // the sound effects, played on MDXSound
-
-  // The game's state.
-  ShellState Shell;
-  records::RecordsState Records;  // Options, HighScores
-  race::RaceState Race;
-  TRandom Random;
-  io::TMusicState Music;  // MusicHandle, MusicOrder
-  screens::FontTables FontAdvances;
+  io::TMusicState Music;     // MusicHandle, MusicOrder
   shell::Settings Settings;  // the settings file's values, read at start-up
 
-  // Sound effects by name; silent while Options.Sound is off.
-  void PlaySound(std::string_view name, bool wait);
+  // The world's services.
+  void EnterState(world::TGameState state) override;
+  void Click() override;
+  void TypeKey(char key) override { FormKeyPress(key); }
+  void Exit() override { ShutDown(false); }
+  bool Terminated() const override { return terminated_; }
+  // Display mode switching by Options.FullScreen.
+  void ApplyDisplayMode() override;
+  void ShowPointer(bool show) override;
+  void PlaySound(std::string_view name, bool wait) override;
+  void StopSound(std::string_view name) override;
+  void StartMusic() override;
+  void StopMusic() override;
+  void OpenAddress(const std::string& address) override;
+  platform::IHttp& Http() override { return platform_.Http(); }
+  platform::IDialogs& Dialogs() override { return platform_.Dialogs(); }
+  void FirstFrameShown() override { platform_.StartupPhase("first frame"); }
+
   // Told the name of every effect PlaySound starts (the replay tool lists them per tick).
   std::function<void(std::string_view name)> OnSoundPlayed;
-  void StopSound(std::string_view name);
   // Race recording hooks: told of every timer tick before its input refresh and
   // after its handler, and of a click that opened a race, with the generator's
   // state from before the click (the race's first random draw comes after it).
   std::function<void(int lagCount)> OnTickStarting;
   std::function<void()> OnTickDone;
   std::function<void(std::uint32_t seed)> OnRaceOpened;
-  // Music by game state; silent while Options.Music is off.
-  void StartMusic();
-  void StopMusic();
 
   static constexpr int kTickIntervalMs = 30;
 
  private:
-  void ClickByState();
+  // The pad's presses of this tick, as the state takes them.
+  void PadPresses();
   // Reads the settings file and hands its values to the platform and the components.
   void ApplySettings();
   // Loads both image archives, from mappings of their files where the platform offers them.
   void LoadArchives();
 
   platform::IPlatform& platform_;
+  world::TWorld world_;
   bool terminated_ = false;
   bool startedUp_ = false;  // FormCreate ran to its end
-  bool firstFrameShown_ = false;
-  bool shutDownDone_ = false;
   bool destroyed_ = false;
   bool haveSavedPlacement_ = false;
   platform::WindowPlacement savedPlacement_;
   std::optional<bool> displayOverride_;  // set while the run's mode is not the player's choice
   bool savedFullScreen_ = false;         // Options.FullScreen as read, put back when saving
   bool ctrlFires_ = true;                // the fire keys list a Ctrl key
+  io::TInputStates padStates_;  // the joystick's own states at the last tick, to see its presses
 };
 
 }  // namespace brakkon::shell

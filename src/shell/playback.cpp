@@ -27,9 +27,9 @@ class Playback {
  public:
   Playback(TMForm& form, const replay::ReplayScript& script)
       : form_(form), script_(script), end_(script.end.value_or(-1)) {
-    auto tick = form_.MDXTimer.OnTimer;
-    form_.MDXTimer.OnTimer = [this, tick](int lagCount) { Tick(tick, lagCount); };
-    form_.MDXInput.OnRefresh = [this](io::TInputStates devices) { return Refreshed(devices); };
+    auto tick = form_.World().MDXTimer.OnTimer;
+    form_.World().MDXTimer.OnTimer = [this, tick](int lagCount) { Tick(tick, lagCount); };
+    form_.World().MDXInput.OnRefresh = [this](io::TInputStates devices) { return Refreshed(devices); };
   }
 
   void Dispatch(const platform::Event& event) {
@@ -62,16 +62,16 @@ class Playback {
     if (!opened_) {
       // The menu slides in as it did before the race was clicked.
       tick(lagCount);
-      if (form_.Shell.MenuPhase == 0 && form_.Shell.GameState == TGameState::MainMenu) {
+      if (form_.World().Screens.MenuPhase == 0 && form_.World().Screens.GameState == world::TGameState::MainMenu) {
         form_.Guarded([this] { OpenScriptedRace(form_, script_); });
         opened_ = true;
-        if (!RaceOpen(form_.Shell.GameState)) form_.EndWithoutSaving();
+        if (!world::RaceOpen(form_.World().Screens.GameState)) form_.EndWithoutSaving();
       }
       return;
     }
     if (paused_) return;  // the last frame stays on the screen
     for (int step = 0; step < (fast_ ? kFastFactor : 1); ++step) {
-      if (!RaceOpen(form_.Shell.GameState) || (end_ >= 0 && raceTick_ >= end_)) {
+      if (!world::RaceOpen(form_.World().Screens.GameState) || (end_ >= 0 && raceTick_ >= end_)) {
         form_.EndWithoutSaving();
         return;
       }
@@ -96,12 +96,12 @@ class Playback {
     for (const replay::KeyName& entry : replay::kKeyNames) {
       if (held.Has(entry.key)) keys[static_cast<std::size_t>(replay::VirtualKeyOf(entry.key))] = 1;
     }
-    return form_.MDXInput.Keyboard.StatesFromKeys(keys);
+    return form_.World().MDXInput.Keyboard.StatesFromKeys(keys);
   }
 
   // Ctrl reaches the race as key events, which set Shell.KeyCtrl.
   void HoldControl(bool held) {
-    if (form_.Shell.KeyCtrl == held) return;
+    if (form_.World().Screens.KeyCtrl == held) return;
     platform::Event event;
     event.type = held ? platform::EventType::kKeyDown : platform::EventType::kKeyUp;
     event.key = platform::vk::kControl;
@@ -145,9 +145,9 @@ replay::ReplayScript ReadRecording(const std::string& text, const std::string& s
 }
 
 void OpenScriptedRace(TMForm& form, const replay::ReplayScript& script) {
-  form.Random.Seed(script.seed);
-  screens::OpenCarSelect(form);
-  form.Shell.ActiveButton = kFirstCarSlot - 1 + script.car;
+  form.World().Random.Seed(script.seed);
+  screens::OpenCarSelect(form.World());
+  form.World().Screens.ActiveButton = kFirstCarSlot - 1 + script.car;
   form.MDXDrawClick(0, 0);
 }
 
@@ -163,7 +163,7 @@ int RunPlayback(platform::IPlatform& platform, const replay::ReplayScript& scrip
     return 1;
   }
   Playback playback(form, script);
-  form.MDXTimer.MakeDue();
+  form.World().MDXTimer.MakeDue();
   // Every event goes to the playback: one the form saw would be the viewer's key in the race.
   const auto dispatch = [&playback](const platform::Event& event) { playback.Dispatch(event); };
   while (!form.Terminated()) RunLoopOnce(form, platform, dispatch);

@@ -44,7 +44,7 @@ std::filesystem::path RaceRecorder::FileFor(int number) const {
 void RaceRecorder::RaceOpened(TMForm& form, std::uint32_t seed) {
   if (recording_) Finish(&form);
   ++races_;
-  form.Records.LastRace.clear();
+  form.World().Records.LastRace.clear();
   recording_ = true;
   tick_ = 0;
   lastRefreshes_.clear();
@@ -62,7 +62,7 @@ void RaceRecorder::RaceOpened(TMForm& form, std::uint32_t seed) {
   Write(
       fmt::format("# A recorded race: tick T's input refreshes read these states (hex), in order.\n"
                   "seed {}\ncar {}\n",
-                  seed, form.Race.CarModel));
+                  seed, form.World().Race.CarModel));
   // Kept in memory all the same: the score server can still have the race.
   if (toFile_ && !out_) {
     toFile_ = false;
@@ -82,7 +82,7 @@ void RaceRecorder::TickStarting(TMForm& form, int lagCount) {
   refreshes_.clear();
   lag_ = lagCount;
   // Key events come between ticks, so the value at the tick's start is the tick's.
-  control_ = form.Shell.KeyCtrl;
+  control_ = form.World().Screens.KeyCtrl;
 }
 
 io::TInputStates RaceRecorder::Refreshed(io::TInputStates states) {
@@ -114,7 +114,7 @@ void RaceRecorder::TickDone(TMForm& form) {
     lastLag_ = lag_;
   }
   ++tick_;
-  if (!RaceOpen(form.Shell.GameState)) {
+  if (!world::RaceOpen(form.World().Screens.GameState)) {
     Finish(&form);
   } else if (wrote && toFile_) {
     // Should the game die, the file still holds the race up to here.
@@ -137,7 +137,7 @@ void RaceRecorder::Write(std::string_view text) {
 void RaceRecorder::Finish(TMForm* form) {
   recording_ = false;
   Write(fmt::format("{} end\n", tick_));
-  if (form != nullptr && !overCap_) form->Records.LastRace = std::move(memory_);
+  if (form != nullptr && !overCap_) form->World().Records.LastRace = std::move(memory_);
   memory_.clear();
   if (!toFile_) return;
   out_.close();
@@ -165,7 +165,7 @@ void AttachRaceRecorder(TMForm& form, std::shared_ptr<RaceRecorder> recorder) {
   form.OnRaceOpened = [&form, recorder](std::uint32_t seed) { recorder->RaceOpened(form, seed); };
   form.OnTickStarting = [&form, recorder](int lagCount) { recorder->TickStarting(form, lagCount); };
   form.OnTickDone = [&form, recorder] { recorder->TickDone(form); };
-  form.MDXInput.OnRefresh = [recorder](io::TInputStates states) {
+  form.World().MDXInput.OnRefresh = [recorder](io::TInputStates states) {
     return recorder->Refreshed(states);
   };
 }

@@ -1,9 +1,10 @@
 // The frame timer's tick rule: interval test, lag count, wrap-around, activation.
+#include "engine/dx_timer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/dx_timer.h"
 #include "platform/headless/headless_platform.h"
 
 namespace brakkon::engine {

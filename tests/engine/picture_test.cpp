@@ -25,7 +25,8 @@ std::vector<std::uint16_t> As565(const std::vector<std::uint32_t>& rgb) {
 std::vector<std::uint16_t> PixelsOf(const TGraphic& graphic) {
   const Rgb565Image& image = graphic.Image();
   if (!image.pixels) return {};
-  return {image.pixels.get(), image.pixels.get() + static_cast<std::size_t>(image.width) * image.height};
+  return {image.pixels.get(),
+          image.pixels.get() + static_cast<std::size_t>(image.width) * image.height};
 }
 
 constexpr std::uint32_t K = 0x000000;

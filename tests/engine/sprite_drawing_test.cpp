@@ -18,7 +18,8 @@ class TTestGraphic : public TGraphic {
  public:
   explicit TTestGraphic(const RgbImage& image) : TGraphic() {
     image_ = Rgb565Image(image.width, image.height);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) image_.pixels[i] = Rgb565FromRgb(image.pixels[i]);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+      image_.pixels[i] = Rgb565FromRgb(image.pixels[i]);
   }
   const char* ClassName() const override { return "TTestGraphic"; }
 };

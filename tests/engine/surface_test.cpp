@@ -1,9 +1,9 @@
 // Surface copies: clipping at every edge, colour key, mirroring, rotation.
+#include "engine/surface.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "engine/surface.h"
 
 namespace brakkon::engine {
 namespace {
@@ -27,19 +27,19 @@ TEST(SurfaceDraw, ClipsAtEveryEdge) {
   const TDirectDrawSurface src = NumberedSource(10, 10);
   struct Case {
     int x, y;
-    int visible;              // pixels drawn
-    int probeX, probeY;       // a destination pixel
-    std::uint16_t expected;   // its value
+    int visible;             // pixels drawn
+    int probeX, probeY;      // a destination pixel
+    std::uint16_t expected;  // its value
   };
   const Case cases[] = {
-      {-3, -4, 7 * 6, 0, 0, static_cast<std::uint16_t>(1 + 3 + 16 * 4)},  // top-left
-      {15, -2, 5 * 8, 15, 0, static_cast<std::uint16_t>(1 + 0 + 16 * 2)},  // top-right
-      {-9, 18, 1 * 2, 0, 18, static_cast<std::uint16_t>(1 + 9 + 0)},       // bottom-left
+      {-3, -4, 7 * 6, 0, 0, static_cast<std::uint16_t>(1 + 3 + 16 * 4)},    // top-left
+      {15, -2, 5 * 8, 15, 0, static_cast<std::uint16_t>(1 + 0 + 16 * 2)},   // top-right
+      {-9, 18, 1 * 2, 0, 18, static_cast<std::uint16_t>(1 + 9 + 0)},        // bottom-left
       {17, 17, 3 * 3, 19, 19, static_cast<std::uint16_t>(1 + 2 + 16 * 2)},  // bottom-right
       {5, 5, 100, 5, 5, 1},                                                 // inside
-      {20, 0, 0, 0, 0, 0},    // x == width: accepted, clipped to nothing
-      {21, 0, 0, 0, 0, 0},    // x > width: refused
-      {-10, 0, 0, 0, 0, 0},   // right edge touches 0
+      {20, 0, 0, 0, 0, 0},   // x == width: accepted, clipped to nothing
+      {21, 0, 0, 0, 0, 0},   // x > width: refused
+      {-10, 0, 0, 0, 0, 0},  // right edge touches 0
   };
   for (const Case& c : cases) {
     TDirectDrawSurface dst(20, 20);
@@ -138,7 +138,8 @@ TEST(SurfaceFill, OwedFillEndsAsIfDoneAtOnce) {
       }
     }
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 12; ++x) ASSERT_EQ(owed.Pixel(x, y), done.Pixel(x, y)) << c.name << " " << x << "," << y;
+      for (int x = 0; x < 12; ++x)
+        ASSERT_EQ(owed.Pixel(x, y), done.Pixel(x, y)) << c.name << " " << x << "," << y;
   }
   // A second fill replaces what the first still owes.
   TDirectDrawSurface twice(4, 4);
@@ -151,7 +152,7 @@ TEST(SurfaceFill, OwedFillEndsAsIfDoneAtOnce) {
 // follow the source's pixels, its key and the clipped part of the row.
 TEST(SurfaceDraw, KeyedCopyFollowsEveryChangeOfTheSourceRows) {
   TDirectDrawSurface source = NumberedSource(8, 3);
-  for (int x : {0, 1, 6, 7}) source.SetPixel(x, 0, 0);  // row 0: key at both ends
+  for (int x : {0, 1, 6, 7}) source.SetPixel(x, 0, 0);   // row 0: key at both ends
   for (int x = 0; x < 8; ++x) source.SetPixel(x, 1, 0);  // row 1: all key
   source.SetTransparentColor(0);
   auto drawn = [&source](int sourceLeft) {
@@ -241,9 +242,9 @@ TEST(SurfaceDrawRotated, RefusesBadArgumentsAndKeysColour) {
 TEST(SurfaceColour, MatchColorConvertsLikePictureLoading) {
   TDirectDrawSurface s(1, 1);
   EXPECT_EQ(s.MatchColor(0x000000), 0);
-  EXPECT_EQ(s.MatchColor(0x0000FF), 0xF800);    // TColor red is 0x00BBGGRR
-  EXPECT_EQ(s.MatchColor(0xFF00FF), 0xF81F);    // fuchsia
-  EXPECT_EQ(s.MatchColor(0x070307), 0);         // below one 565 step: keyed as black
+  EXPECT_EQ(s.MatchColor(0x0000FF), 0xF800);  // TColor red is 0x00BBGGRR
+  EXPECT_EQ(s.MatchColor(0xFF00FF), 0xF81F);  // fuchsia
+  EXPECT_EQ(s.MatchColor(0x070307), 0);       // below one 565 step: keyed as black
   EXPECT_EQ(s.MatchColor(0xFF000005), Rgb565FromRgb(0xFFFFFF));  // system colour: window
   EXPECT_EQ(ColorToRgb(0x00563412), 0x123456u);
 }

@@ -1,5 +1,6 @@
 // The head-up display: number placement, the needle and its jitter, the bonus box.
 #include "race/race_fixture.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(HudRaceTest, TheJitterHoldsEachOfOneMinusOneAndZeroForTwoDraws) {
   StartRace();
   std::vector<int> seen;
   for (int i = 0; i < 8; ++i) {
-    race::DrawNeedle(form());
+    race::DrawNeedle(world());
     seen.push_back(race().NeedleJitter);
   }
   // OpenRace drew once already (0 -> 1, held for one more draw).
@@ -39,7 +40,7 @@ TEST_F(HudRaceTest, TheBonusBoxShowsTheGunOrTheDriftWithTheirSeconds) {
   Ticks(1);
   EXPECT_TRUE(race().NoBonusIcon->Visible);
   race().GunActive = true;
-  race::ActivateBonus(form());
+  race::ActivateBonus(world());
   Ticks(1);
   EXPECT_TRUE(race().GunIcon->Visible);
   EXPECT_FALSE(race().NoBonusIcon->Visible);

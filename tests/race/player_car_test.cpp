@@ -1,5 +1,6 @@
 // The player car: pedals, limits, the verge, skids and drift, the gun's aim and sound.
 #include "race/race_fixture.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(PlayerCarTest, TheGunHitsTheNearestObjectInLineAndKillsItOnTheThirdHit) {
   race::TWallSprite& nearer = PlaceObject(25, gx - 20, 250);
   nearer.OwnSpeed = 0;
   race().GunActive = true;
-  race::ActivateBonus(form());
+  race::ActivateBonus(world());
   HoldKey(vk::kSpace);
   const int shots = SoundPlays("Shot");
   Ticks(1);
@@ -152,7 +153,7 @@ TEST_F(PlayerCarTest, TheGunHitsTheNearestObjectInLineAndKillsItOnTheThirdHit) {
 TEST_F(PlayerCarTest, TheGunFallsSilentWhenTheRaceIsHeldOrEnds) {
   StartEmptyRoad();
   race().GunActive = true;
-  race::ActivateBonus(form());
+  race::ActivateBonus(world());
   HoldKey(vk::kSpace);
   Ticks(1);
   ASSERT_TRUE(SoundPlaying("Shot"));
@@ -168,7 +169,7 @@ TEST_F(PlayerCarTest, TheGunFallsSilentWhenTheRaceIsHeldOrEnds) {
   EXPECT_FALSE(SoundPlaying("Shot"));
   TapKey('Y');
   Ticks(1);
-  ASSERT_EQ(shell().GameState, shell::TGameState::MainMenu);
+  ASSERT_EQ(shell().GameState, world::TGameState::MainMenu);
   Ticks(5);
   EXPECT_FALSE(SoundPlaying("Shot"));
 }
@@ -176,7 +177,7 @@ TEST_F(PlayerCarTest, TheGunFallsSilentWhenTheRaceIsHeldOrEnds) {
 TEST_F(PlayerCarTest, TheGunTakenWithTheTurboOnDropsTheTurboAtOnce) {
   StartEmptyRoad();
   race().TurboActive = true;
-  race::ActivateBonus(form());
+  race::ActivateBonus(world());
   race().ScrollSpeed = 20;
   PlaceObject(14, car().X, car().Y);
   Ticks(1);

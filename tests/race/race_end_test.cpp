@@ -1,11 +1,12 @@
 // Crashes, game over, the end of a race, and the name entry with its send prompt.
 #include "race/race_fixture.h"
 #include "records/score_submission.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
 
-using shell::TGameState;
+using world::TGameState;
 namespace vk = platform::vk;
 
 class RaceEndTest : public RaceFixture {
@@ -23,7 +24,7 @@ class RaceEndTest : public RaceFixture {
     TapKey('Y');
     Ticks(1);
   }
-  int SpriteCount() { return form().MDXSpriteEngine.Engine().ChildCount(); }
+  int SpriteCount() { return form().World().MDXSpriteEngine.Engine().ChildCount(); }
 };
 
 TEST_F(RaceEndTest, ACrashCostsALifeAndTheCarIsBackAfterTwoPlaysOfTheBlast) {
@@ -44,7 +45,7 @@ TEST_F(RaceEndTest, ACrashCostsALifeAndTheCarIsBackAfterTwoPlaysOfTheBlast) {
   EXPECT_EQ(car().Z(), 4);
   // With no life left a crash changes nothing.
   race().Lives = 0;
-  race::CrashCar(form());
+  race::CrashCar(world());
   EXPECT_FALSE(race().Crashed);
 }
 
@@ -61,15 +62,15 @@ TEST_F(RaceEndTest, TheLastLifeShowsGameOverThenTheMenuAndItsTable) {
   EXPECT_FALSE(race().CrashBlast->Visible);
   EXPECT_FALSE(race().RoadSlots[wreck]->Visible);
   int ticks = 0;
-  while (shell().GameState == TGameState::Race && ticks < 100) {
+  while (shell().GameState == world::TGameState::Race && ticks < 100) {
     Ticks(1);
     ++ticks;
   }
   EXPECT_NEAR(ticks, 67, 1);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_TRUE(platform.video.pointerVisible());
-  EXPECT_EQ(form().Race.ScrollSpeed, 0);
-  EXPECT_TRUE(TickUntil([&] { return shell().GameState == TGameState::HighScores; }, 200));
+  EXPECT_EQ(form().World().Race.ScrollSpeed, 0);
+  EXPECT_TRUE(TickUntil([&] { return shell().GameState == world::TGameState::HighScores; }, 200));
 }
 
 TEST_F(RaceEndTest, ANewRaceStartsCleanAfterTheLastOne) {
@@ -80,13 +81,13 @@ TEST_F(RaceEndTest, ANewRaceStartsCleanAfterTheLastOne) {
   Ticks(300);
   ReleaseKey(vk::kUp);
   QuitWithScore(0);
-  ASSERT_EQ(shell().GameState, TGameState::MainMenu);
+  ASSERT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().ScrollBackground->X, 0);
   EXPECT_EQ(shell().ScrollBackground->Y, 0);
   ASSERT_NO_FATAL_FAILURE(BackToCarSelect());
   Type("\r");
   Ticks(1);
-  ASSERT_EQ(shell().GameState, TGameState::Race);
+  ASSERT_EQ(shell().GameState, world::TGameState::Race);
   EXPECT_EQ(shell().ScrollBackground->X, 124);
   EXPECT_EQ(SpriteCount(), raceSprites);
   EXPECT_EQ(race().Level, 1);
@@ -110,11 +111,11 @@ TEST_P(MessageOverlapTest, TheLastLifeLostDuringTheTimeOverMessageLeavesNoCaptio
   PlaceObject(30, car().X, car().Y - 40).OwnSpeed = 60;
   // Then "game over" shows for its whole 2 s, whenever the crash came.
   int gameOverTicks = 0;
-  for (int i = 0; i < 200 && shell().GameState == TGameState::Race; ++i) {
+  for (int i = 0; i < 200 && shell().GameState == world::TGameState::Race; ++i) {
     Ticks(1);
-    if (shell().GameState == TGameState::Race && race().GameOverPending) ++gameOverTicks;
+    if (shell().GameState == world::TGameState::Race && race().GameOverPending) ++gameOverTicks;
   }
-  ASSERT_EQ(shell().GameState, TGameState::MainMenu);
+  ASSERT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_NEAR(gameOverTicks, 67, 1);
   EXPECT_EQ(race().MessageCaption, nullptr);
   // Only the menu's own sprites are left: background, hint, two panels, six buttons.
@@ -130,10 +131,10 @@ class NameEntryTest : public RaceEndTest {
     StartRace();
     SkipBanner();
     QuitWithScore(score);
-    ASSERT_EQ(shell().GameState, TGameState::NameEntry);
+    ASSERT_EQ(shell().GameState, world::TGameState::NameEntry);
     Ticks(1);
   }
-  const screens::TCaptionSprite& cursor() { return *shell().CursorSprite; }
+  const world::TCaptionSprite& cursor() { return *shell().CursorSprite; }
 };
 
 TEST_F(NameEntryTest, StartsWithNONAMEAndTheCursorBehindIt) {
@@ -192,9 +193,9 @@ TEST_F(NameEntryTest, EnterStoresTheResultAndThePromptSendsOrCancels) {
   EnterNameEntry(123455);
   Type("\b\b\b\b\b\bace\r");
   Ticks(1);
-  ASSERT_EQ(shell().GameState, TGameState::SendPrompt);
-  EXPECT_EQ(form().Records.HighScores[0].Name, "ACE");
-  EXPECT_EQ(form().Records.HighScores[0].Score, 123455);
+  ASSERT_EQ(shell().GameState, world::TGameState::SendPrompt);
+  EXPECT_EQ(form().World().Records.HighScores[0].Name, "ACE");
+  EXPECT_EQ(form().World().Records.HighScores[0].Score, 123455);
   EXPECT_EQ(shell().ActiveButton, 1);
   SaveFrame("send-prompt");
   StepKey(vk::kLeft);
@@ -208,27 +209,27 @@ TEST_F(NameEntryTest, EnterStoresTheResultAndThePromptSendsOrCancels) {
   EXPECT_EQ(platform.dialogs.messages[0].kind, platform::MessageKind::kInformation);
   EXPECT_EQ(platform.dialogs.messages[0].title, "Information");
   EXPECT_EQ(platform.dialogs.messages[0].text, records::kCantConnectMessage);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
-  EXPECT_TRUE(TickUntil([&] { return shell().GameState == TGameState::HighScores; }, 200));
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
+  EXPECT_TRUE(TickUntil([&] { return shell().GameState == world::TGameState::HighScores; }, 200));
   // The table is written at exit and read back at the next start.
   form().FormDestroy();
   platform::HeadlessPlatform nextRun;
   shell::TMForm next(nextRun);
   next.FormCreate();
-  EXPECT_EQ(next.Records.HighScores[0].Name, "ACE");
-  EXPECT_EQ(next.Records.HighScores[0].Score, 123455);
+  EXPECT_EQ(next.World().Records.HighScores[0].Name, "ACE");
+  EXPECT_EQ(next.World().Records.HighScores[0].Score, 123455);
 }
 
 TEST_F(NameEntryTest, AnEmptyNameIsStoredEmptyAndCancelSendsNothing) {
   EnterNameEntry();
   Type(std::string(6, '\b') + "\r");
   Ticks(1);
-  EXPECT_EQ(form().Records.HighScores[0].Name, "");
+  EXPECT_EQ(form().World().Records.HighScores[0].Name, "");
   StepKey(vk::kRight);
   Type("\x1b");  // Esc acts on the highlighted button, here Cancel
   Ticks(1);
   EXPECT_TRUE(platform.dialogs.messages.empty());
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
 }
 
 }  // namespace

@@ -9,21 +9,21 @@
 #include "race/road_objects.h"
 #include "screens/car_select_screen.h"
 #include "screens/game_fixture.h"
-#include "screens/scroll_background.h"
+#include "world/scroll_background.h"
 
 namespace brakkon::test {
 
 class RaceFixture : public GameFixture {
  protected:
-  race::RaceState& race() { return form().Race; }
-  race::TMyCarSprite& car() { return *form().Race.CarSprite; }
+  world::RaceState& race() { return form().World().Race; }
+  race::TMyCarSprite& car() { return *form().World().Race.CarSprite; }
 
   // From the main menu at rest into level 1 with `car`, the generator seeded with `seed`.
   void StartRace(int carModel = 1, std::uint32_t seed = 1) {
     CopyBakedSaves();  // sound and music on, the default table
     StartAtRest();
-    form().Random.Seed(seed);
-    screens::OpenCarSelect(form());
+    form().World().Random.Seed(seed);
+    screens::OpenCarSelect(world());
     shell().ActiveButton = 6 + carModel;
     form().MDXDrawClick(0, 0);
   }
@@ -37,14 +37,14 @@ class RaceFixture : public GameFixture {
   // After a race: waits for the high-score screen the menu opens, leaves it by
   // Esc and opens the car selection from the main menu's Start entry.
   void BackToCarSelect() {
-    TickUntil([&] { return shell().GameState == shell::TGameState::HighScores; }, 200);
+    TickUntil([&] { return shell().GameState == world::TGameState::HighScores; }, 200);
     Type("\x1b");
     Ticks(2);
-    ASSERT_EQ(shell().GameState, shell::TGameState::MainMenu);
+    ASSERT_EQ(shell().GameState, world::TGameState::MainMenu);
     shell().ActiveButton = 1;
     Type("\r");
     Ticks(1);
-    ASSERT_EQ(shell().GameState, shell::TGameState::CarSelect);
+    ASSERT_EQ(shell().GameState, world::TGameState::CarSelect);
   }
   // Ticks until the level banner is over and the race runs.
   void SkipBanner() {
@@ -62,9 +62,9 @@ class RaceFixture : public GameFixture {
   }
   // Puts an object of `kind` in the first free slot at (x, y), placement rules aside.
   race::TWallSprite& PlaceObject(int kind, double x, double y) {
-    for (int s = 1; s <= race::kRoadSlotCount; ++s) {
+    for (int s = 1; s <= world::kRoadSlotCount; ++s) {
       if (race().SlotUsed[s]) continue;
-      auto* o = new race::TWallSprite(&form().MDXSpriteEngine.Engine(), form(), kind, s);
+      auto* o = new race::TWallSprite(&form().World().MDXSpriteEngine.Engine(), world(), kind, s);
       o->X = x;
       o->Y = y;
       race().RoadSlots[s] = o;
@@ -74,7 +74,7 @@ class RaceFixture : public GameFixture {
     ADD_FAILURE() << "no free slot";
     return *race().RoadSlots[1];
   }
-  void ClearRoad() { race::FreeRoadObjects(form()); }
+  void ClearRoad() { race::FreeRoadObjects(world()); }
   // No more random spawns: every weight 0.
   void StopSpawning() { race().SpawnChance.fill(0); }
 };

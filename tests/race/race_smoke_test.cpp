@@ -9,12 +9,12 @@
 namespace brakkon::test {
 namespace {
 
-using shell::TGameState;
+using world::TGameState;
 namespace vk = platform::vk;
 
 // Road objects, car, panels, marker, needle, four icons, two blasts, bonus
 // body and fire, the message, the background.
-constexpr int kMaxRaceSprites = race::kRoadSlotCount + 1 + 4 + 4 + 2 + 2 + 1 + 1;
+constexpr int kMaxRaceSprites = world::kRoadSlotCount + 1 + 4 + 4 + 2 + 2 + 1 + 1;
 constexpr int kMenuSprites = 1 + 3 + 6;
 
 int TicksPerRace() {
@@ -25,13 +25,13 @@ int TicksPerRace() {
 class RaceSoakTest : public RaceFixture, public ::testing::WithParamInterface<std::uint32_t> {
  protected:
   void CheckSlots() {
-    engine::TSpriteEngine& root = form().MDXSpriteEngine.Engine();
+    engine::TSpriteEngine& root = form().World().MDXSpriteEngine.Engine();
     int walls = 0;
     for (int i = 0; i < root.ChildCount(); ++i) {
       if (dynamic_cast<race::TWallSprite*>(root.Child(i)) != nullptr) ++walls;
     }
     int used = 0;
-    for (int s = 1; s <= race::kRoadSlotCount; ++s) {
+    for (int s = 1; s <= world::kRoadSlotCount; ++s) {
       if (!race().SlotUsed[s]) continue;
       ++used;
       ASSERT_EQ(race().RoadSlots[s]->Slot, s);
@@ -65,15 +65,15 @@ TEST_P(RaceSoakTest, RandomRacesStayConsistentAndEndClean) {
   std::mt19937 rng(seed);
   StartRace(1 + static_cast<int>(seed % 4), seed);
   // Start on later levels too, the traffic levels among them.
-  race::StartLevel(form(), 1 + static_cast<int>(seed % 6));
+  race::StartLevel(world(), 1 + static_cast<int>(seed % 6));
   const int ticks = TicksPerRace();
   int maxLevel = race().Level;
-  for (int t = 0; t < ticks && shell().GameState == TGameState::Race; ++t) {
+  for (int t = 0; t < ticks && shell().GameState == world::TGameState::Race; ++t) {
     if (t % 7 == 0) HoldRandomKeys(rng);
     // Some races run out of lives early: keep them going to see more of the road.
     if (race().Lives == 1 && t < ticks / 2) race().Lives = 3;
     Ticks(1);
-    if (shell().GameState != TGameState::Race) break;
+    if (shell().GameState != world::TGameState::Race) break;
     ASSERT_NO_FATAL_FAILURE(CheckSlots()) << "tick " << t;
     maxLevel = std::max(maxLevel, race().Level);
   }
@@ -82,7 +82,7 @@ TEST_P(RaceSoakTest, RandomRacesStayConsistentAndEndClean) {
     ReleaseKey(key);
   }
   // End it by the question, unless it has ended by itself.
-  for (int i = 0; i < 300 && shell().GameState == TGameState::Race; ++i) {
+  for (int i = 0; i < 300 && shell().GameState == world::TGameState::Race; ++i) {
     if (race().Paused) TapKey('P');
     Ticks(1);
     TapKey(vk::kEscape);
@@ -90,16 +90,16 @@ TEST_P(RaceSoakTest, RandomRacesStayConsistentAndEndClean) {
     TapKey('Y');
     Ticks(1);
   }
-  ASSERT_NE(shell().GameState, TGameState::Race);
+  ASSERT_NE(shell().GameState, world::TGameState::Race);
   EXPECT_EQ(race().CarSprite, nullptr);
   EXPECT_EQ(race().MessageCaption, nullptr);
-  for (int s = 1; s <= race::kRoadSlotCount; ++s) EXPECT_FALSE(race().SlotUsed[s]);
-  if (shell().GameState == TGameState::MainMenu) {
-    EXPECT_EQ(form().MDXSpriteEngine.Engine().ChildCount(), kMenuSprites);
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) EXPECT_FALSE(race().SlotUsed[s]);
+  if (shell().GameState == world::TGameState::MainMenu) {
+    EXPECT_EQ(form().World().MDXSpriteEngine.Engine().ChildCount(), kMenuSprites);
   } else {
     // The name entry: background, dialog, cursor.
-    EXPECT_EQ(shell().GameState, TGameState::NameEntry);
-    EXPECT_EQ(form().MDXSpriteEngine.Engine().ChildCount(), 3);
+    EXPECT_EQ(shell().GameState, world::TGameState::NameEntry);
+    EXPECT_EQ(form().World().MDXSpriteEngine.Engine().ChildCount(), 3);
   }
   RecordProperty("max_level", maxLevel);
 }

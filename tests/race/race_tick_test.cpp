@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "race/race_fixture.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
 
-using shell::TGameState;
+using world::TGameState;
 namespace vk = platform::vk;
 
 TEST(LevelParametersTest, LengthTimeAndWeightsByLevel) {
@@ -112,9 +113,9 @@ TEST_F(RaceTickTest, TheFinishQuestionClosesOnNOrEscAndEndsOnY) {
   TapKey('Y');
   Ticks(1);
   // Score 0 never makes the default table: the menu, then its high-score screen.
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(race().CarSprite, nullptr);
-  EXPECT_TRUE(TickUntil([&] { return shell().GameState == TGameState::HighScores; }, 200));
+  EXPECT_TRUE(TickUntil([&] { return shell().GameState == world::TGameState::HighScores; }, 200));
 }
 
 TEST_F(RaceTickTest, TheClockStepsEvery35TicksAndTicksAudiblyFromTen) {
@@ -172,7 +173,7 @@ TEST_F(RaceTickTest, AFinishedLevelPaysItsSecondsAndTheNextTakesItsFirst) {
   ASSERT_TRUE(TickUntil([&] { return race().RacePhase == 1; }, 20));
   // The finish line is 600 px ahead of the car's top.
   bool finishLine = false;
-  for (int s = 1; s <= race::kRoadSlotCount; ++s) {
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) {
     if (race().SlotUsed[s] && race().RoadSlots[s]->Kind == race::kFinishLineKind) finishLine = true;
   }
   EXPECT_TRUE(finishLine);
@@ -195,14 +196,14 @@ TEST_F(RaceTickTest, NothingSpawnsAtStandstillAndTrafficLevelsSpawnOnlyTheirKind
   StartRace(2, 5);
   SkipBanner();
   Ticks(200);
-  for (int s = 1; s <= race::kRoadSlotCount; ++s) EXPECT_FALSE(race().SlotUsed[s]);
-  race::StartLevel(form(), 3);
+  for (int s = 1; s <= world::kRoadSlotCount; ++s) EXPECT_FALSE(race().SlotUsed[s]);
+  race::StartLevel(world(), 3);
   SkipBanner();
   HoldKey(vk::kUp);
   std::set<int> kinds;
   for (int t = 0; t < 1500 && race().Level == 3 && race().Lives == 3; ++t) {
     Ticks(1);
-    for (int s = 1; s <= race::kRoadSlotCount; ++s) {
+    for (int s = 1; s <= world::kRoadSlotCount; ++s) {
       if (race().SlotUsed[s]) kinds.insert(race().RoadSlots[s]->Kind);
     }
   }
@@ -244,7 +245,7 @@ TEST_F(RaceTickTest, AJoystickDrivesPausesAndFiresLikeTheKeys) {
   Ticks(1);
   EXPECT_FALSE(race().Paused);
   race().GunActive = true;
-  race::ActivateBonus(form());
+  race::ActivateBonus(world());
   platform.input.joystick.buttons[7] = true;  // the eighth fires
   Ticks(1);
   EXPECT_TRUE(race().BonusFire->Visible);
@@ -254,7 +255,7 @@ TEST_F(RaceTickTest, CtrlFiresToo) {
   StartRace();
   SkipBanner();
   race().GunActive = true;
-  race::ActivateBonus(form());
+  race::ActivateBonus(world());
   platform.input.PushKeyDown(vk::kControl);
   Ticks(1);
   EXPECT_TRUE(race().BonusFire->Visible);

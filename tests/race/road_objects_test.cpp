@@ -12,7 +12,7 @@ class RoadObjectsTest : public RaceFixture {
   race::TWallSprite& OnTheCar(int kind) { return PlaceObject(kind, car().X, car().Y); }
   int Occupied() {
     int n = 0;
-    for (int s = 1; s <= race::kRoadSlotCount; ++s) n += race().SlotUsed[s] ? 1 : 0;
+    for (int s = 1; s <= world::kRoadSlotCount; ++s) n += race().SlotUsed[s] ? 1 : 0;
     return n;
   }
 };
@@ -21,20 +21,20 @@ TEST_F(RoadObjectsTest, PlacementKeepsLanesRowsAndTheRoadsideApart) {
   StartEmptyRoad();
   // Same x (same width, same lane) anywhere on the road blocks.
   PlaceObject(2, race::LaneCentreX(2, 102), 400);
-  EXPECT_TRUE(race::PlacementBlocked(form(), race::LaneCentreX(2, 102), -30, 102, 30, 0, 10));
+  EXPECT_TRUE(race::PlacementBlocked(world(), race::LaneCentreX(2, 102), -30, 102, 30, 0, 10));
   // Within 10 px of any object's row blocks, whatever the lane.
-  EXPECT_TRUE(race::PlacementBlocked(form(), race::LaneCentreX(4, 40), 395, 40, 40, 0, 10));
-  EXPECT_FALSE(race::PlacementBlocked(form(), race::LaneCentreX(4, 40), -40, 40, 40, 0, 10));
+  EXPECT_TRUE(race::PlacementBlocked(world(), race::LaneCentreX(4, 40), 395, 40, 40, 0, 10));
+  EXPECT_FALSE(race::PlacementBlocked(world(), race::LaneCentreX(4, 40), -40, 40, 40, 0, 10));
   // Overlapping boxes block.
-  EXPECT_TRUE(race::PlacementBlocked(form(), race::LaneCentreX(2, 40), 380, 40, 40, 0, 10));
+  EXPECT_TRUE(race::PlacementBlocked(world(), race::LaneCentreX(2, 40), 380, 40, 40, 0, 10));
   // While a sign or a roadside wall is on the screen, nothing else is placed.
   ClearRoad();
   PlaceObject(19, 630, 300);
-  EXPECT_TRUE(race::PlacementBlocked(form(), race::LaneCentreX(3, 40), -40, 40, 40, 0, 10));
+  EXPECT_TRUE(race::PlacementBlocked(world(), race::LaneCentreX(3, 40), -40, 40, 40, 0, 10));
   ClearRoad();
-  race::SpawnObject(form(), 10);
+  race::SpawnObject(world(), 10);
   EXPECT_EQ(Occupied(), 1);
-  race::SpawnObject(form(), 10);  // same width, same row: no lane and no slot takes it
+  race::SpawnObject(world(), 10);  // same width, same row: no lane and no slot takes it
   EXPECT_EQ(Occupied(), 1);
 }
 
@@ -44,11 +44,11 @@ TEST_F(RoadObjectsTest, OneTrafficCarPerLane) {
   a.Lane = 4;
   race::TWallSprite& b = PlaceObject(29, race::LaneCentreX(2, 48), 100);
   b.Lane = 2;
-  EXPECT_TRUE(race::LaneHasTraffic(form(), 4));
-  EXPECT_TRUE(race::LaneHasTraffic(form(), 2));
-  EXPECT_FALSE(race::LaneHasTraffic(form(), 3));
+  EXPECT_TRUE(race::LaneHasTraffic(world(), 4));
+  EXPECT_TRUE(race::LaneHasTraffic(world(), 2));
+  EXPECT_FALSE(race::LaneHasTraffic(world(), 3));
   for (int i = 0; i < 50; ++i) {
-    auto probe = std::make_unique<race::TWallSprite>(&form().MDXSpriteEngine.Engine(), form(),
+    auto probe = std::make_unique<race::TWallSprite>(&form().World().MDXSpriteEngine.Engine(), world(),
                                                      24 + i % 5, 30);
     if (probe->Lane != 3) {
       EXPECT_FALSE(probe->Placed);

@@ -1,7 +1,7 @@
 // Bitmap-font text: the pen walk, spaces, kerning of the big font, font changes.
 #include <gtest/gtest.h>
 
-#include "screens/bitmap_text.h"
+#include "world/bitmap_text.h"
 #include "screens/game_fixture.h"
 
 namespace brakkon::test {
@@ -13,42 +13,42 @@ class BitmapTextTest : public GameFixture {
     GameFixture::SetUp();
     Start();
   }
-  int PenAfter(void (*font)(shell::TMForm&), std::string_view text, int x) {
-    font(form());
-    screens::DrawText(form(), text, x, 100);
+  int PenAfter(void (*font)(world::TWorld&), std::string_view text, int x) {
+    font(world());
+    world::DrawText(world(), text, x, 100);
     return shell().TextEndX;
   }
 };
 
 TEST_F(BitmapTextTest, PenEndsWhereTheAdvanceTablesSay) {
   struct Case {
-    void (*font)(shell::TMForm&);
+    void (*font)(world::TWorld&);
     const char* text;
     int x;
     int end;
   };
   const Case cases[] = {
-      {screens::UseBigFont, "LEVEL 5", 392, 499},  // kerning -2 per glyph, space +8
-      {screens::UseMediumFont, "10", 53, 77},
-      {screens::UseMediumActiveFont, "  ", 10, 18},  // +4 per space
-      {screens::UseSmallFont, "A/Z", 0, 17 + 11 + 15},
-      {screens::UseMediumFont, "a~\x7f" "B", 0, 16},  // no glyph: skipped, no advance
+      {world::UseBigFont, "LEVEL 5", 392, 499},  // kerning -2 per glyph, space +8
+      {world::UseMediumFont, "10", 53, 77},
+      {world::UseMediumActiveFont, "  ", 10, 18},  // +4 per space
+      {world::UseSmallFont, "A/Z", 0, 17 + 11 + 15},
+      {world::UseMediumFont, "a~\x7f" "B", 0, 16},  // no glyph: skipped, no advance
   };
   for (const Case& c : cases) EXPECT_EQ(PenAfter(c.font, c.text, c.x), c.end) << c.text;
 }
 
 TEST_F(BitmapTextTest, EmptyTextKeepsThePenAndTextEndsAtNul) {
-  EXPECT_EQ(PenAfter(screens::UseMediumFont, "10", 53), 77);
-  EXPECT_EQ(PenAfter(screens::UseBigFont, "", 300), 77);
-  EXPECT_EQ(PenAfter(screens::UseMediumFont, std::string_view("1\0" "0", 3), 53), 53 + 11);
+  EXPECT_EQ(PenAfter(world::UseMediumFont, "10", 53), 77);
+  EXPECT_EQ(PenAfter(world::UseBigFont, "", 300), 77);
+  EXPECT_EQ(PenAfter(world::UseMediumFont, std::string_view("1\0" "0", 3), 53), 53 + 11);
 }
 
 TEST_F(BitmapTextTest, GlyphsLandAtThePenOnTopOfTheSprites) {
-  form().BeginFrame(0, false);
-  screens::UseBigFont(form());
-  screens::DrawText(form(), "W", 200, 300);
-  form().EndFrame();
-  const auto& font = form().MDXImageList.Items().ItemByName("Font_big");
+  form().World().BeginFrame(0, false);
+  world::UseBigFont(world());
+  world::DrawText(world(), "W", 200, 300);
+  form().World().EndFrame();
+  const auto& font = form().World().MDXImageList.Items().ItemByName("Font_big");
   // Pattern 40 ('W') of the strip, copied with its colour key at (200, 300).
   const engine::Rgb565Image& strip = font.Picture().Graphic()->Image();
   int inked = 0;

@@ -8,14 +8,14 @@ namespace {
 
 using platform::vk::kLeft;
 using platform::vk::kRight;
-using shell::TGameState;
+using world::TGameState;
 
 class CarSelectScreenTest : public GameFixture {
  protected:
   void OpenCarSelect() {
     ClickSlot(1);
     Ticks(1);
-    ASSERT_EQ(shell().GameState, TGameState::CarSelect);
+    ASSERT_EQ(shell().GameState, world::TGameState::CarSelect);
   }
 };
 
@@ -38,12 +38,12 @@ TEST_F(CarSelectScreenTest, ACarClosesBothMenusAndStartsTheRaceWithIt) {
   OpenCarSelect();
   ClickSlot(9);
   DeliverEvents();
-  EXPECT_EQ(form().Race.CarModel, 3);
-  EXPECT_EQ(shell().GameState, TGameState::Race);
+  EXPECT_EQ(form().World().Race.CarModel, 3);
+  EXPECT_EQ(shell().GameState, world::TGameState::Race);
   EXPECT_EQ(shell().ButtonCount, 0);
   EXPECT_EQ(shell().ScreenCaption, nullptr);
   EXPECT_FALSE(platform.video.pointerVisible());
-  EXPECT_TRUE(form().MDXTimer.Enabled());
+  EXPECT_TRUE(form().World().MDXTimer.Enabled());
 }
 
 TEST_F(CarSelectScreenTest, EnterOnAHighlightedCarStartsTheRace) {
@@ -53,8 +53,8 @@ TEST_F(CarSelectScreenTest, EnterOnAHighlightedCarStartsTheRace) {
   StepKey(kRight);
   Type("\r");
   DeliverEvents();
-  EXPECT_EQ(form().Race.CarModel, 3);
-  EXPECT_EQ(shell().GameState, TGameState::Race);
+  EXPECT_EQ(form().World().Race.CarModel, 3);
+  EXPECT_EQ(shell().GameState, world::TGameState::Race);
 }
 
 }  // namespace

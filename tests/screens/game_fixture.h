@@ -48,8 +48,8 @@ class GameFixture : public ::testing::Test {
     fs::create_directory_symlink(baked / "Music", "Data/Music");
     form_ = std::make_unique<shell::TMForm>(platform);
     // Counted around the form's own handler so Ticks() knows when a tick ran.
-    auto handler = form_->MDXTimer.OnTimer;
-    form_->MDXTimer.OnTimer = [this, handler](int lagCount) {
+    auto handler = form_->World().MDXTimer.OnTimer;
+    form_->World().MDXTimer.OnTimer = [this, handler](int lagCount) {
       ++ticks_;
       handler(lagCount);
     };
@@ -63,7 +63,8 @@ class GameFixture : public ::testing::Test {
   }
 
   shell::TMForm& form() { return *form_; }
-  shell::ShellState& shell() { return form_->Shell; }
+  world::TWorld& world() { return form_->World(); }
+  world::ScreenState& shell() { return form_->World().Screens; }
 
   // The save files a fresh install ships (default table, options); call before Start.
   static void CopyBakedSaves() {
@@ -137,7 +138,7 @@ class GameFixture : public ::testing::Test {
 
   // How often the sound effect `name` has started playing so far.
   int SoundPlays(std::string_view name) {
-    io::TWaveCollectionItem& item = form_->MDXWaveList.Items().Find(name);
+    io::TWaveCollectionItem& item = form_->World().MDXWaveList.Items().Find(name);
     std::set<int> buffers;
     if (item.MainBuffer() != nullptr) buffers.insert(item.MainBuffer()->Id());
     for (const auto& buffer : item.PlayBuffers()) buffers.insert(buffer->Id());
@@ -150,7 +151,7 @@ class GameFixture : public ::testing::Test {
 
   // Whether any buffer of the sound effect `name` is playing now.
   bool SoundPlaying(std::string_view name) {
-    io::TWaveCollectionItem& item = form_->MDXWaveList.Items().Find(name);
+    io::TWaveCollectionItem& item = form_->World().MDXWaveList.Items().Find(name);
     if (item.MainBuffer() != nullptr && platform.audio.Status(item.MainBuffer()->Id()).playing)
       return true;
     for (const auto& buffer : item.PlayBuffers()) {

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "race/race_fixture.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
 
 using platform::JoystickState;
-using shell::TGameState;
+using world::TGameState;
 namespace vk = platform::vk;
 
 // Indices in JoystickState::buttons of a known pad's buttons.
@@ -34,7 +35,7 @@ class GamepadFixture : public RaceFixture {
   void Press(const std::vector<Pad>& pads) {
     for (Pad pad : pads) Press(pad);
   }
-  bool FullScreen() { return form().Records.Options.FullScreen; }
+  bool FullScreen() { return form().World().Records.Options.FullScreen; }
 
  private:
   void Set(Pad pad, bool down) {
@@ -69,14 +70,14 @@ class GamepadFixture : public RaceFixture {
 struct SubScreen {
   const char* name;
   int menuSlot;
-  TGameState state;
+  world::TGameState state;
 };
 
 constexpr SubScreen kSubScreens[] = {
-    {"CarSelect", 1, TGameState::CarSelect},
-    {"Options", 2, TGameState::Options},
-    {"HighScores", 3, TGameState::HighScores},
-    {"Help", 4, TGameState::Help},
+    {"CarSelect", 1, world::TGameState::CarSelect},
+    {"Options", 2, world::TGameState::Options},
+    {"HighScores", 3, world::TGameState::HighScores},
+    {"Help", 4, world::TGameState::Help},
 };
 
 class GamepadSubScreenTest : public GamepadFixture,
@@ -90,7 +91,7 @@ TEST_P(GamepadSubScreenTest, DpadAndAOpenTheEntryAndBLeadsBack) {
   Press(Pad::kA);
   ASSERT_EQ(shell().GameState, screen.state);
   Press(Pad::kB);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().ActiveButton, screen.menuSlot);
 }
 
@@ -112,7 +113,7 @@ TEST_F(GamepadMenuTest, AHeldActsOnceAndAgainOnlyAfterARelease) {
   const bool fullScreen = FullScreen();
   Hold(Pad::kA);
   Ticks(10);
-  ASSERT_EQ(shell().GameState, TGameState::Options);
+  ASSERT_EQ(shell().GameState, world::TGameState::Options);
   ASSERT_EQ(shell().ActiveButton, 7);
   EXPECT_EQ(FullScreen(), fullScreen);
   Release(Pad::kA);
@@ -128,7 +129,7 @@ TEST_F(GamepadMenuTest, SpaceHeldActsOnceAsBefore) {
   HoldKey(vk::kSpace);
   Type(" ");
   Ticks(10);
-  EXPECT_EQ(shell().GameState, TGameState::Options);
+  EXPECT_EQ(shell().GameState, world::TGameState::Options);
   EXPECT_EQ(FullScreen(), fullScreen);
 }
 
@@ -137,7 +138,7 @@ TEST_F(GamepadMenuTest, BOnTheMainMenuDoesNothingAsEscDoes) {
   HighlightOptions();
   const int presses = SoundPlays("Button_Pressed");
   Press(Pad::kB);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().ActiveButton, 2);
   EXPECT_EQ(SoundPlays("Button_Pressed"), presses);
 }
@@ -154,7 +155,7 @@ class GamepadNameEntryTest : public GamepadFixture {
     Ticks(1);
     TapKey('Y');
     Ticks(1);
-    ASSERT_EQ(shell().GameState, TGameState::NameEntry);
+    ASSERT_EQ(shell().GameState, world::TGameState::NameEntry);
     Ticks(1);
   }
   const std::string& Name() { return shell().PlayerName; }
@@ -198,7 +199,7 @@ TEST_P(PickerTest, PressesGiveTheName) {
   EnterNameEntry();
   Press(GetParam().presses);
   EXPECT_EQ(Name(), GetParam().expected);
-  EXPECT_EQ(shell().GameState, TGameState::NameEntry);
+  EXPECT_EQ(shell().GameState, world::TGameState::NameEntry);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, PickerTest, ::testing::ValuesIn(kPickerCases),
@@ -267,13 +268,13 @@ TEST_P(NameEntryEndTest, EndsTheEntryWithTheNameAsItStands) {
   EnterNameEntry();
   Press({Pad::kB, Pad::kUp});
   Press(GetParam());
-  ASSERT_EQ(shell().GameState, TGameState::SendPrompt);
-  EXPECT_EQ(form().Records.HighScores[0].Name, "NONAN");
-  EXPECT_EQ(form().Records.HighScores[0].Score, 100000);
+  ASSERT_EQ(shell().GameState, world::TGameState::SendPrompt);
+  EXPECT_EQ(form().World().Records.HighScores[0].Name, "NONAN");
+  EXPECT_EQ(form().World().Records.HighScores[0].Score, 100000);
   // The prompt takes the pad as the menus do: Right to Cancel, A on it sends nothing.
   Press({Pad::kRight, Pad::kA});
   EXPECT_TRUE(platform.dialogs.messages.empty());
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, NameEntryEndTest, ::testing::Values(Pad::kA, Pad::kStart),
@@ -284,11 +285,11 @@ INSTANTIATE_TEST_SUITE_P(Buttons, NameEntryEndTest, ::testing::Values(Pad::kA, P
 TEST_F(GamepadNameEntryTest, FireHeldWhenTheRaceEndsIsNoPressAfterwards) {
   EnterNameEntry(true);
   Ticks(3);
-  EXPECT_EQ(shell().GameState, TGameState::NameEntry);
+  EXPECT_EQ(shell().GameState, world::TGameState::NameEntry);
   Release(Pad::kA);
   Ticks(1);
   Press(Pad::kA);
-  EXPECT_EQ(shell().GameState, TGameState::SendPrompt);
+  EXPECT_EQ(shell().GameState, world::TGameState::SendPrompt);
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "screens/game_fixture.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
 
 using platform::vk::kLeft;
 using platform::vk::kRight;
-using shell::TGameState;
+using world::TGameState;
 
 class HelpScreenTest : public GameFixture {
  protected:
@@ -18,13 +19,13 @@ class HelpScreenTest : public GameFixture {
     StartAtRest();
     ClickSlot(4);
     Ticks(1);
-    ASSERT_EQ(shell().GameState, TGameState::Help);
+    ASSERT_EQ(shell().GameState, world::TGameState::Help);
   }
   // The page number and the picture shown agree; returns the page.
   int Page() {
     const int page = shell().HelpPage;
     EXPECT_EQ(shell().HelpSprite->Image,
-              &form().MDXImageList.Items().ItemByName(screens::HelpPages[page - 1]));
+              &form().World().MDXImageList.Items().ItemByName(screens::HelpPages[page - 1]));
     return page;
   }
 };
@@ -83,7 +84,7 @@ TEST_F(HelpScreenTest, AnArrowPushedPastTheEndButtonActsOnIt) {
 
 TEST_F(HelpScreenTest, AnOverrunOnAHoveredMenuButtonClosesTheScreenOnce) {
   StartAtRest();
-  const int menuSprites = form().MDXSpriteEngine.Engine().ChildCount();
+  const int menuSprites = form().World().MDXSpriteEngine.Engine().ChildCount();
   ClickSlot(4);
   Ticks(1);
   // The pointer rests on the high-score button when Left arrives: the step runs
@@ -92,11 +93,11 @@ TEST_F(HelpScreenTest, AnOverrunOnAHoveredMenuButtonClosesTheScreenOnce) {
   MoveToSlot(3);
   TapKey(kLeft);
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().ActiveButton, 3);
-  EXPECT_EQ(form().MDXSpriteEngine.Engine().ChildCount(), menuSprites);
+  EXPECT_EQ(form().World().MDXSpriteEngine.Engine().ChildCount(), menuSprites);
   Ticks(2);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_TRUE(shell().ScreenCaption->Visible);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using platform::vk::kLeft;
 using platform::vk::kRight;
-using shell::TGameState;
+using world::TGameState;
 
 constexpr std::uint32_t kTableInk = 0x281808;  // glyph outline of the medium active font
 
@@ -19,7 +19,7 @@ class HighScoreScreenTest : public GameFixture {
     StartAtRest();
     ClickSlot(3);
     Ticks(1);
-    ASSERT_EQ(shell().GameState, TGameState::HighScores);
+    ASSERT_EQ(shell().GameState, world::TGameState::HighScores);
   }
   // Ink of row n (1 to 10) between x0 and x1.
   int RowInk(int n, int x0, int x1) {
@@ -54,7 +54,7 @@ TEST_F(HighScoreScreenTest, ShowsTheTenRowsAndLeftRightMovesBetweenItsButtons) {
 TEST_F(HighScoreScreenTest, ClearResetsTheTableAndTheScreenStays) {
   OpenHighScores();  // no save files: ten empty names scoring 0
   EXPECT_EQ(RowInk(1, 126, 280), 0);
-  auto& table = form().Records.HighScores;
+  auto& table = form().World().Records.HighScores;
   table[records::kStagingIndex].Name = "STAGED";
 
   TapKey(kLeft);
@@ -69,7 +69,7 @@ TEST_F(HighScoreScreenTest, ClearResetsTheTableAndTheScreenStays) {
   }
   EXPECT_EQ(table[records::kStagingIndex].Name, "STAGED");
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::HighScores);
+  EXPECT_EQ(shell().GameState, world::TGameState::HighScores);
   EXPECT_GT(RowInk(1, 126, 280), 0);
 }
 
@@ -81,13 +81,13 @@ TEST_F(HighScoreScreenTest, ViewOnlineOpensTheAddressOnEveryClick) {
   EXPECT_EQ(platform.opener.addresses,
             (std::vector<std::string>{records::OnlineTableAddress(records::kScoreHost),
                                       records::OnlineTableAddress(records::kScoreHost)}));
-  EXPECT_EQ(shell().GameState, TGameState::HighScores);
+  EXPECT_EQ(shell().GameState, world::TGameState::HighScores);
   // An unanswered open changes nothing either.
   platform.opener.succeed = false;
   Type(" ");
   Ticks(1);
   EXPECT_EQ(platform.opener.addresses.size(), 3u);
-  EXPECT_EQ(shell().GameState, TGameState::HighScores);
+  EXPECT_EQ(shell().GameState, world::TGameState::HighScores);
   EXPECT_TRUE(platform.dialogs.messages.empty());
 }
 

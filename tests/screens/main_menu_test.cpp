@@ -9,13 +9,14 @@
 #include "build_paths.h"
 #include "records/web_links.h"
 #include "screens/game_fixture.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
 
 using platform::vk::kDown;
 using platform::vk::kUp;
-using shell::TGameState;
+using world::TGameState;
 
 class MainMenuTest : public GameFixture {};
 
@@ -28,7 +29,7 @@ std::string FileText(const char* path) {
 
 TEST_F(MainMenuTest, PanelsThenButtonsSlideInAndComeToRestAt555) {
   Start();
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().ActiveButton, 1);
   EXPECT_EQ(shell().MenuPhase, 1);
   EXPECT_EQ(shell().UpPanel->Y, -shell().UpPanel->Height);
@@ -48,22 +49,22 @@ TEST_F(MainMenuTest, PanelsThenButtonsSlideInAndComeToRestAt555) {
   EXPECT_EQ(shell().MenuPhase, 0);
   Ticks(1);  // the highlight and the hint come with the first interactive tick
   EXPECT_TRUE(shell().Buttons[1]->IsActive);
-  EXPECT_EQ(shell().ScreenCaption->Image, &form().MDXImageList.Items().ItemByName("StartCaption"));
+  EXPECT_EQ(shell().ScreenCaption->Image, &form().World().MDXImageList.Items().ItemByName("StartCaption"));
   SaveFrame("main-menu");
 }
 
 TEST_F(MainMenuTest, EntryThreeOpensHighScoresTwoTicksAfterTheLastSlide) {
   Start();
-  screens::CloseMainMenu(form());
-  screens::ShowMainMenu(form(), true, 3);
+  screens::CloseMainMenu(world());
+  screens::ShowMainMenu(world(), true, 3);
   EXPECT_EQ(shell().ActiveButton, 3);
   Ticks(69);  // 35 panel ticks, the last button step at the 69th
   EXPECT_EQ(shell().Buttons[1]->X, 555);
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().MenuPhase, 0);
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::HighScores);
+  EXPECT_EQ(shell().GameState, world::TGameState::HighScores);
   EXPECT_EQ(shell().MenuEntry, 0);
 }
 
@@ -81,7 +82,7 @@ TEST_F(MainMenuTest, ArrowsWrapAndMoveOneSlotPerPress) {
   StepKey(kDown);
   EXPECT_EQ(shell().ActiveButton, 3);
   EXPECT_EQ(shell().ScreenCaption->Image,
-            &form().MDXImageList.Items().ItemByName("HighScoresCaption"));
+            &form().World().MDXImageList.Items().ItemByName("HighScoresCaption"));
 }
 
 TEST_F(MainMenuTest, HoverIncludesTheEdgesAndKeepsTheLastHighlight) {
@@ -103,30 +104,30 @@ TEST_F(MainMenuTest, HoverIncludesTheEdgesAndKeepsTheLastHighlight) {
   // A click anywhere acts on the highlighted button.
   platform.input.PushClick(100, 560);
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::Options);
+  EXPECT_EQ(shell().GameState, world::TGameState::Options);
 }
 
 TEST_F(MainMenuTest, KeysOnTheMenuActOnTheHighlight) {
   StartAtRest();
   Type("\x1b");
   Ticks(2);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   StepKey(kDown);
   StepKey(kDown);
   StepKey(kDown);  // Help
   Type(" ");
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::Help);
+  EXPECT_EQ(shell().GameState, world::TGameState::Help);
   Type("\x1b");
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().ActiveButton, 4);
   StepKey(kDown);  // Web site
   Type("\r");
   Ticks(1);
   ASSERT_EQ(platform.opener.addresses.size(), 1u);
   EXPECT_EQ(platform.opener.addresses[0], records::WebSiteAddress(records::kScoreHost));
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
 }
 
 TEST_F(MainMenuTest, TheEnvironmentNamesAnotherScoreHost) {
@@ -144,12 +145,12 @@ TEST_F(MainMenuTest, EnterOnTheOptionsMenuButtonClosesTheOptionsOnce) {
   StepKey(kDown);
   Type("\r");
   Ticks(1);
-  ASSERT_EQ(shell().GameState, TGameState::Options);
+  ASSERT_EQ(shell().GameState, world::TGameState::Options);
   MoveToSlot(2);  // back on the menu's own Options button
   DeliverEvents();
   Type("\r");
   DeliverEvents();
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().ButtonCount, 6);
 }
 
@@ -159,21 +160,21 @@ TEST_F(MainMenuTest, AClickWhileSlidingInOnlySounds) {
   Ticks(10);
   ClickSlot(1);
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_EQ(shell().MenuPhase, 1);
   EXPECT_EQ(SoundPlays("Button_Pressed"), 1);
 }
 
 TEST_F(MainMenuTest, AltEnterSwitchesTheDisplayInAnyState) {
   StartAtRest();
-  for (TGameState state : {TGameState::MainMenu, TGameState::Race, TGameState::NameEntry}) {
+  for (world::TGameState state : {world::TGameState::MainMenu, world::TGameState::Race, world::TGameState::NameEntry}) {
     shell().GameState = state;
-    const bool before = form().Records.Options.FullScreen;
+    const bool before = form().World().Records.Options.FullScreen;
     platform.input.PushKeyDown(platform::vk::kReturn, true, false);
     DeliverEvents();
-    EXPECT_NE(form().Records.Options.FullScreen, before);
-    EXPECT_EQ(platform.video.FullScreen(), form().Records.Options.FullScreen);
-    EXPECT_TRUE(form().MDXTimer.Enabled());
+    EXPECT_NE(form().World().Records.Options.FullScreen, before);
+    EXPECT_EQ(platform.video.FullScreen(), form().World().Records.Options.FullScreen);
+    EXPECT_TRUE(form().World().MDXTimer.Enabled());
   }
 }
 
@@ -184,7 +185,7 @@ TEST_F(MainMenuTest, ExitWritesBothFilesAndHandsOffTheLinkFileOnce) {
     link << "[InternetShortcut]\r\nURL=http://example.invalid/more\r\n";
   }
   StartAtRest();
-  form().Records.Options.Country = "NORWAY";
+  form().World().Records.Options.Country = "NORWAY";
   StepKey(kUp);  // Exit
   Type("\r");
   Ticks(1);

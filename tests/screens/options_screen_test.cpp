@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "screens/game_fixture.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
 
 using platform::vk::kDown;
 using platform::vk::kUp;
-using shell::TGameState;
+using world::TGameState;
 
 constexpr std::uint32_t kActiveInk = 0x281808;    // outline of the chosen value
 constexpr std::uint32_t kInactiveInk = 0x181820;  // outline of the other value
@@ -20,7 +21,7 @@ class OptionsScreenTest : public GameFixture {
     StartAtRest();
     ClickSlot(2);
     Ticks(1);
-    ASSERT_EQ(shell().GameState, TGameState::Options);
+    ASSERT_EQ(shell().GameState, world::TGameState::Options);
   }
   // Highlights the country row by keyboard and starts editing with Enter.
   void EditCountry() {
@@ -36,8 +37,8 @@ class OptionsScreenTest : public GameFixture {
     platform.input.PushChar(c);
     Ticks(1);
   }
-  const std::string& Country() { return form().Records.Options.Country; }
-  screens::TCaptionSprite& Cursor() { return *shell().CursorSprite; }
+  const std::string& Country() { return form().World().Records.Options.Country; }
+  world::TCaptionSprite& Cursor() { return *shell().CursorSprite; }
 };
 
 TEST_F(OptionsScreenTest, UpAndDownWrapThroughTheFourRows) {
@@ -71,7 +72,7 @@ constexpr Toggle kToggles[] = {
 
 TEST_F(OptionsScreenTest, EachToggleFlipsItsOptionAndLightsTheChosenValue) {
   OpenOptions();
-  auto& options = form().Records.Options;
+  auto& options = form().World().Records.Options;
   for (const Toggle& t : kToggles) {
     SCOPED_TRACE(t.slot);
     for (int round = 0; round < 2; ++round) {
@@ -88,7 +89,7 @@ TEST_F(OptionsScreenTest, EachToggleFlipsItsOptionAndLightsTheChosenValue) {
       EXPECT_GT(CountFramePixels(otherX0, t.y, otherX1, t.y + 24, kInactiveInk), 20);
       if (t.option == &records::TGameOptions::FullScreen) {
         EXPECT_EQ(platform.video.FullScreen(), now);
-        EXPECT_TRUE(form().MDXTimer.Enabled());
+        EXPECT_TRUE(form().World().MDXTimer.Enabled());
       }
     }
   }
@@ -97,7 +98,7 @@ TEST_F(OptionsScreenTest, EachToggleFlipsItsOptionAndLightsTheChosenValue) {
   Ticks(2);
   EXPECT_TRUE(options.FullScreen);
   EXPECT_TRUE(platform.video.FullScreen());
-  EXPECT_EQ(shell().GameState, TGameState::Options);
+  EXPECT_EQ(shell().GameState, world::TGameState::Options);
 }
 
 TEST_F(OptionsScreenTest, TogglesSoundTheirConfirmationAndSwitchTheMusic) {
@@ -128,7 +129,7 @@ TEST_F(OptionsScreenTest, TogglesSoundTheirConfirmationAndSwitchTheMusic) {
     ClickSlot(act.slot);
     DeliverEvents();
     EXPECT_EQ(SoundPlays("Button_Pressed") - pressed, act.pressSounds) << "slot " << act.slot;
-    if (act.slot == 8 && !form().Records.Options.Music) {
+    if (act.slot == 8 && !form().World().Records.Options.Music) {
       EXPECT_EQ(platform.music.playing(), 0u);
     }
   }
@@ -183,7 +184,7 @@ TEST_F(OptionsScreenTest, CountryTakesCapitalLettersAndSpacesWhileEditing) {
   TypeAndDraw('n');
   Type("\x1b");
   Ticks(1);
-  EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
   EXPECT_FALSE(shell().CountryEditing);
   EXPECT_EQ(Country(), "N");
 }

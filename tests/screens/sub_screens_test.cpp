@@ -3,26 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "screens/game_fixture.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::test {
 namespace {
 
-using shell::TGameState;
+using world::TGameState;
 
 struct SubScreen {
   const char* name;
   int menuSlot;  // the main-menu button that opens it
-  TGameState state;
+  world::TGameState state;
   int lastSlot;
   int highlightAtOpen;
   int stepKey;  // the arrow that moves the highlight to the next slot
 };
 
 constexpr SubScreen kSubScreens[] = {
-    {"Options", 2, TGameState::Options, 10, 7, platform::vk::kDown},
-    {"HighScores", 3, TGameState::HighScores, 8, 8, platform::vk::kRight},
-    {"Help", 4, TGameState::Help, 8, 8, platform::vk::kRight},
-    {"CarSelect", 1, TGameState::CarSelect, 10, 7, platform::vk::kRight},
+    {"Options", 2, world::TGameState::Options, 10, 7, platform::vk::kDown},
+    {"HighScores", 3, world::TGameState::HighScores, 8, 8, platform::vk::kRight},
+    {"Help", 4, world::TGameState::Help, 8, 8, platform::vk::kRight},
+    {"CarSelect", 1, world::TGameState::CarSelect, 10, 7, platform::vk::kRight},
 };
 
 constexpr const char* kHints[] = {"StartCaption", "OptionsCaption",  "HighScoresCaption",
@@ -38,19 +39,19 @@ class SubScreenTest : public GameFixture, public ::testing::WithParamInterface<S
   }
   bool ShowsActiveLook(int slot) {
     const screens::TMenuButton& b = *shell().Buttons[slot];
-    return b.Image == &form().MDXImageList.Items().ItemByName(b.ActiveImageName) &&
+    return b.Image == &form().World().MDXImageList.Items().ItemByName(b.ActiveImageName) &&
            b.AnimPosition == b.ActivePattern;
   }
   void ExpectBackOnTheMenu(int highlighted, int spritesOfTheMenu) {
-    EXPECT_EQ(shell().GameState, TGameState::MainMenu);
+    EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
     EXPECT_EQ(shell().ActiveButton, highlighted);
     EXPECT_EQ(shell().ButtonCount, 6);
-    EXPECT_EQ(form().MDXSpriteEngine.Engine().ChildCount(), spritesOfTheMenu);
-    EXPECT_TRUE(form().MDXTimer.Enabled());
+    EXPECT_EQ(form().World().MDXSpriteEngine.Engine().ChildCount(), spritesOfTheMenu);
+    EXPECT_TRUE(form().World().MDXTimer.Enabled());
     Ticks(1);
     EXPECT_TRUE(shell().ScreenCaption->Visible);
     EXPECT_EQ(shell().ScreenCaption->Image,
-              &form().MDXImageList.Items().ItemByName(kHints[highlighted - 1]));
+              &form().World().MDXImageList.Items().ItemByName(kHints[highlighted - 1]));
     EXPECT_TRUE(shell().Buttons[highlighted]->IsActive);
   }
 };
@@ -66,7 +67,7 @@ TEST_P(SubScreenTest, OpensBesideTheMenuWithItsOwnSlots) {
   EXPECT_EQ(shell().ActiveButton, screen.highlightAtOpen);
   EXPECT_TRUE(shell().Buttons[screen.highlightAtOpen]->IsActive);
   EXPECT_FALSE(shell().ScreenCaption->Visible);
-  EXPECT_TRUE(form().MDXTimer.Enabled());
+  EXPECT_TRUE(form().World().MDXTimer.Enabled());
   // The menu button that opened the screen keeps its lit look, although not highlighted.
   EXPECT_TRUE(ShowsActiveLook(screen.menuSlot));
   EXPECT_FALSE(shell().Buttons[screen.menuSlot]->IsActive);
@@ -77,7 +78,7 @@ TEST_P(SubScreenTest, OpensBesideTheMenuWithItsOwnSlots) {
 TEST_P(SubScreenTest, EscAndItsOwnMenuButtonLeadBackToTheMenu) {
   const SubScreen& screen = GetParam();
   StartAtRest();
-  const int menuSprites = form().MDXSpriteEngine.Engine().ChildCount();
+  const int menuSprites = form().World().MDXSpriteEngine.Engine().ChildCount();
 
   OpenFromMenu();
   Type("\x1b");
@@ -93,7 +94,7 @@ TEST_P(SubScreenTest, EscAndItsOwnMenuButtonLeadBackToTheMenu) {
 TEST_P(SubScreenTest, HoveringAnotherMenuButtonClosesItAtTheNextTick) {
   const SubScreen& screen = GetParam();
   StartAtRest();
-  const int menuSprites = form().MDXSpriteEngine.Engine().ChildCount();
+  const int menuSprites = form().World().MDXSpriteEngine.Engine().ChildCount();
   OpenFromMenu();
   const int other = screen.menuSlot == 3 ? 2 : 3;
   MoveToSlot(other);
@@ -111,7 +112,7 @@ TEST_P(SubScreenTest, ItsOwnMenuButtonCanBeHighlightedAndAnArrowFromItClosesIt) 
   const SubScreen& screen = GetParam();
   CopyBakedSaves();  // sound on
   StartAtRest();
-  const int menuSprites = form().MDXSpriteEngine.Engine().ChildCount();
+  const int menuSprites = form().World().MDXSpriteEngine.Engine().ChildCount();
   OpenFromMenu();
   // Its own button looks lit but was never highlighted: touching it sounds once.
   const int activated = SoundPlays("Button_Activated");
@@ -162,13 +163,13 @@ TEST_F(HighlightStepTest, LeftFromStartOnTheCarSelectionEntersTheCarsFromTheEnd)
   StartAtRest();
   Type("\r");
   Ticks(1);
-  ASSERT_EQ(shell().GameState, TGameState::CarSelect);
+  ASSERT_EQ(shell().GameState, world::TGameState::CarSelect);
   MoveToSlot(1);
   StepKey(platform::vk::kLeft);
   EXPECT_EQ(shell().ActiveButton, 10);
   StepKey(platform::vk::kLeft);
   EXPECT_EQ(shell().ActiveButton, 9);
-  EXPECT_EQ(shell().GameState, TGameState::CarSelect);
+  EXPECT_EQ(shell().GameState, world::TGameState::CarSelect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SubScreenTest, ::testing::ValuesIn(kSubScreens),

@@ -70,20 +70,25 @@ TEST_F(PosixFilesTest, FailedReplaceKeepsTheOldFileAndRemovesItsTemporary) {
     bool needsFullDevice = false;
   };
   const Case cases[] = {
-      {"the folder is a file", [](const std::string& path) {
+      {"the folder is a file",
+       [](const std::string& path) {
          Put(fs::path(path).parent_path().parent_path().string(), "in the way");
-       }, false},
-      {"the temporary is a folder", [](const std::string& path) {
+       },
+       false},
+      {"the temporary is a folder",
+       [](const std::string& path) {
          Put(path, "old\r\n");
          fs::create_directories(fs::path(TemporaryFileFor(path)) / "inside");
-       }, true},
-      {"the disk is full", [](const std::string& path) {
+       },
+       true},
+      {"the disk is full",
+       [](const std::string& path) {
          Put(path, "old\r\n");
          fs::create_symlink("/dev/full", TemporaryFileFor(path));
-       }, true, true},
-      {"the target is a folder", [](const std::string& path) {
-         fs::create_directories(fs::path(path) / "inside");
-       }, false},
+       },
+       true, true},
+      {"the target is a folder",
+       [](const std::string& path) { fs::create_directories(fs::path(path) / "inside"); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -148,8 +148,7 @@ TEST(CrowdTest, AThousandSilentOrStalledConnectionsAreAllDroppedInTime) {
   LiveServer server({}, quick);
   IdleCrowd crowd(server.Port(), kCrowd);
   EXPECT_EQ(crowd.ClosedByServer(SteadyClock::now() + 5s), kCrowd);
-  EXPECT_TRUE(WaitUntil([&] { return server.OpenConnections() == 0; }))
-      << server.OpenConnections();
+  EXPECT_TRUE(WaitUntil([&] { return server.OpenConnections() == 0; })) << server.OpenConnections();
   EXPECT_FALSE(server.IssueP().empty());
 }
 
@@ -167,8 +166,7 @@ TEST(CrowdTest, ConnectionsPastTheLimitAreClosedAndTheirPlacesFreedLater) {
   EXPECT_EQ(turnedAway.reply, "");
 
   crowd.Disperse();
-  ASSERT_TRUE(WaitUntil([&] { return server.OpenConnections() == 0; }))
-      << server.OpenConnections();
+  ASSERT_TRUE(WaitUntil([&] { return server.OpenConnections() == 0; })) << server.OpenConnections();
   EXPECT_FALSE(server.IssueP().empty());
 }
 

@@ -75,7 +75,7 @@ TEST_F(GameRaceTest, APlayedRaceIsVerifiedAndServedBackByteForByte) {
   shell::StartRaceRecording(form(), {});
   StartRace(1, 2024);
   // Every score enters this table, so the race ends in the name entry.
-  for (records::THighScore& entry : form().Records.HighScores) entry.Score = -1;
+  for (records::THighScore& entry : form().World().Records.HighScores) entry.Score = -1;
   SkipBanner();
   HoldKey(platform::vk::kUp);
   for (int step = 0; step < 40 && race().RaceRunning; ++step) {
@@ -86,16 +86,16 @@ TEST_F(GameRaceTest, APlayedRaceIsVerifiedAndServedBackByteForByte) {
     Ticks(21);
   }
   ReleaseKey(platform::vk::kUp);
-  if (shell().GameState == shell::TGameState::Race) {
+  if (shell().GameState == world::TGameState::Race) {
     TickUntil([&] { return race().RaceRunning; }, 300);
     TapKey(platform::vk::kEscape);
     Ticks(1);
     TapKey('Y');
     Ticks(1);
   }
-  ASSERT_EQ(shell().GameState, shell::TGameState::NameEntry);
-  const std::int32_t score = form().Race.Score;
-  const std::string recording = form().Records.LastRace;
+  ASSERT_EQ(shell().GameState, world::TGameState::NameEntry);
+  const std::int32_t score = form().World().Race.Score;
+  const std::string recording = form().World().Records.LastRace;
   ASSERT_FALSE(recording.empty());
 
   VerifySettings settings;

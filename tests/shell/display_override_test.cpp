@@ -58,7 +58,7 @@ class DisplayOverride : public ::testing::Test {
       form.FormKeyDown(key, true, false);
     }
     const bool endedFullScreen = platform_.video.FullScreen();
-    EXPECT_EQ(form.Records.Options.FullScreen, endedFullScreen);
+    EXPECT_EQ(form.World().Records.Options.FullScreen, endedFullScreen);
     form.FormDestroy();
     return endedFullScreen;
   }

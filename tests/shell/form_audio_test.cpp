@@ -67,16 +67,16 @@ TEST_F(FormAudioFixture, StartUpLoadsEveryEffectAndPlaysTheMenuMusic) {
   EXPECT_EQ(form.Music.MusicHandle, platform_.music.playing());
   for (const std::string_view name : io::kSoundNames) {
     SCOPED_TRACE(name);
-    io::TWaveCollectionItem& item = form.MDXWaveList.Items().Find(name);
+    io::TWaveCollectionItem& item = form.World().MDXWaveList.Items().Find(name);
     ASSERT_NE(item.MainBuffer(), nullptr);
     EXPECT_TRUE(item.MainBuffer()->Made());
     const std::size_t mark = platform_.audio.calls.size();
     form.PlaySound(name, false);
-    EXPECT_EQ(io::PlayedSounds(form.MDXWaveList, platform_.audio, mark),
+    EXPECT_EQ(io::PlayedSounds(form.World().MDXWaveList, platform_.audio, mark),
               std::vector<std::string>{std::string(name)});
-    EXPECT_TRUE(io::Sounding(form.MDXWaveList, platform_.audio, name));
+    EXPECT_TRUE(io::Sounding(form.World().MDXWaveList, platform_.audio, name));
     form.StopSound(name);
-    EXPECT_FALSE(io::Sounding(form.MDXWaveList, platform_.audio, name));
+    EXPECT_FALSE(io::Sounding(form.World().MDXWaveList, platform_.audio, name));
   }
   EXPECT_TRUE(platform_.dialogs.messages.empty());
 }
@@ -90,7 +90,7 @@ TEST_F(FormAudioFixture, EveryTickChecksTheMusicFirstWhateverTheState) {
   Run(form, 30);
   EXPECT_EQ(form.Music.MusicOrder, 3);
   platform_.music.order = 0;
-  form.Shell.GameState = TGameState{5};  // a state without a tick of its own
+  form.World().Screens.GameState = world::TGameState{5};  // a state without a tick of its own
   const int presents = platform_.video.presentCount();
   form.MDXTimerTimer(1);
   EXPECT_EQ(platform_.video.presentCount(), presents);
@@ -100,7 +100,7 @@ TEST_F(FormAudioFixture, EveryTickChecksTheMusicFirstWhateverTheState) {
 
   form.StopMusic();
   EXPECT_EQ(platform_.music.playing(), 0u);
-  form.Shell.GameState = TGameState::Race;
+  form.World().Screens.GameState = world::TGameState::Race;
   form.StartMusic();
   EXPECT_EQ(platform_.music.PlayingPath(), "Data/Music/Race.xm");
 }
@@ -115,7 +115,7 @@ TEST_F(FormAudioFixture, OptionsGateEffectsAndMusic) {
   EXPECT_NO_THROW(form.PlaySound("Horn", false));
   form.PlaySound("Tick", false);
   EXPECT_EQ(platform_.audio.calls.size(), mark);
-  form.Records.Options.Sound = true;
+  form.World().Records.Options.Sound = true;
   EXPECT_THROW(form.PlaySound("Horn", false), io::EWaveCollectionError);
 }
 

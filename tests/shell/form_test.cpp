@@ -47,7 +47,7 @@ class ShellFixture : public ::testing::Test {
   }
   // The menu background's own colour at (x, y), as the display shows it.
   static std::uint16_t BackgroundAt(TMForm& form, int x, int y) {
-    const auto& item = form.MDXImageList.Items().ItemByName("MainMenuBackground");
+    const auto& item = form.World().MDXImageList.Items().ItemByName("MainMenuBackground");
     return item.Picture().Graphic()->Image().At(x, y);
   }
   // Lets `ms` of simulated time pass through the message loop.
@@ -70,9 +70,9 @@ TEST_F(ShellFixture, StartsUpAndPresentsTheBackgroundEveryTick) {
   form.FormCreate();
   EXPECT_TRUE(platform_.video.open());
   EXPECT_EQ(platform_.video.title(), "Brakkon");
-  EXPECT_EQ(form.Shell.GameState, TGameState::MainMenu);
-  EXPECT_TRUE(form.MDXTimer.Enabled());
-  EXPECT_EQ(form.MDXTimer.Interval(), 30u);
+  EXPECT_EQ(form.World().Screens.GameState, world::TGameState::MainMenu);
+  EXPECT_TRUE(form.World().MDXTimer.Enabled());
+  EXPECT_EQ(form.World().MDXTimer.Interval(), 30u);
 
   Run(form, platform_, 300);
   EXPECT_EQ(platform_.video.presentCount(), 10);
@@ -86,13 +86,13 @@ TEST_F(ShellFixture, StatesWithoutATickDoNothingNotEvenDraw) {
   WriteArchives();
   TMForm form(platform_);
   form.FormCreate();
-  for (auto state : {TGameState{5}, TGameState{-1}, TGameState{72}, TGameState{1000}}) {
-    form.Shell.GameState = state;
+  for (auto state : {world::TGameState{5}, world::TGameState{-1}, world::TGameState{72}, world::TGameState{1000}}) {
+    form.World().Screens.GameState = state;
     const int before = platform_.video.presentCount();
     form.MDXTimerTimer(1);
     EXPECT_EQ(platform_.video.presentCount(), before);
   }
-  form.Shell.GameState = TGameState::RaceSetup;
+  form.World().Screens.GameState = world::TGameState::RaceSetup;
   form.MDXTimerTimer(1);
   EXPECT_EQ(platform_.video.FramePixel(3, 300), BackgroundAt(form, 3, 300));
 }
@@ -156,14 +156,14 @@ TEST_F(ShellFixture, DisplayModeSwitchKeepsTheTimerAndThePlacement) {
   TMForm form(platform_);
   form.FormCreate();
   platform_.video.SetPlacement(platform::WindowPlacement{37, 41, 800, 600});
-  form.Records.Options.FullScreen = true;
+  form.World().Records.Options.FullScreen = true;
   form.ApplyDisplayMode();
   EXPECT_TRUE(platform_.video.FullScreen());
-  EXPECT_TRUE(form.MDXTimer.Enabled());
-  form.Records.Options.FullScreen = false;
+  EXPECT_TRUE(form.World().MDXTimer.Enabled());
+  form.World().Records.Options.FullScreen = false;
   form.ApplyDisplayMode();
   EXPECT_FALSE(platform_.video.FullScreen());
-  EXPECT_TRUE(form.MDXTimer.Enabled());
+  EXPECT_TRUE(form.World().MDXTimer.Enabled());
   platform::WindowPlacement placement;
   ASSERT_TRUE(platform_.video.GetPlacement(placement));
   EXPECT_EQ(placement.x, 37);

@@ -21,7 +21,7 @@ namespace brakkon::test {
 namespace {
 
 namespace vk = platform::vk;
-using shell::TGameState;
+using world::TGameState;
 
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -110,8 +110,8 @@ TEST_F(RaceRecorderTest, ARandomRacePlaysBackTickForTickFromItsFile) {
   shell::StartRaceRecording(form(), RecordingFile());
   // Seed 0 and the second car pick up the gun early on a straight drive, so Ctrl fires.
   StartRace(2, 0);
-  ASSERT_EQ(shell().GameState, TGameState::Race);
-  ASSERT_TRUE(form().Records.Options.Sound);  // the replay tool plays every sound too
+  ASSERT_EQ(shell().GameState, world::TGameState::Race);
+  ASSERT_TRUE(form().World().Records.Options.Sound);  // the replay tool plays every sound too
   WatchTicks();
   platform.input.joystickAttached = true;
 
@@ -191,24 +191,24 @@ TEST_F(RaceRecorderTest, EachRaceGetsItsOwnFileAndAnUnfinishedOneStopsWhereItWas
   Tick(1);
   TapKey('Y');
   Tick(2);
-  ASSERT_EQ(shell().GameState, TGameState::MainMenu);
+  ASSERT_EQ(shell().GameState, world::TGameState::MainMenu);
   ExpectSameRace(PlayFile(RecordingFile()));
 
   ReleaseKey(vk::kUp);
   ASSERT_NO_FATAL_FAILURE(BackToCarSelect());
-  const std::uint32_t seed = form().Random.SeedValue();
+  const std::uint32_t seed = form().World().Random.SeedValue();
   Type("\r");
   DeliverEvents();
-  ASSERT_EQ(shell().GameState, TGameState::Race);
+  ASSERT_EQ(shell().GameState, world::TGameState::Race);
   WatchTicks();
   HoldKey(vk::kUp);
   for (int t = 0; t < 400; ++t) Tick(t % 7 == 0 ? 2 : 1);
-  ASSERT_EQ(shell().GameState, TGameState::Race);
+  ASSERT_EQ(shell().GameState, world::TGameState::Race);
   // The game goes away in the middle of the race.
   form().OnRaceOpened = nullptr;
   form().OnTickStarting = nullptr;
   form().OnTickDone = nullptr;
-  form().MDXInput.OnRefresh = nullptr;
+  form().World().MDXInput.OnRefresh = nullptr;
   EXPECT_EQ(recorder->RacesStarted(), 2);
   const fs::path second = recorder->FileFor(2);
   recorder.reset();
@@ -229,22 +229,22 @@ TEST_F(RaceRecorderTest, ARaceOpenedByThePadInsideATickPlaysBackFromItsFirstTick
   shell::StartRaceRecording(form(), RecordingFile());
   CopyBakedSaves();
   StartAtRest();
-  form().Random.Seed(3);
-  screens::OpenCarSelect(form());
+  form().World().Random.Seed(3);
+  screens::OpenCarSelect(world());
   Ticks(1);
   WatchTicks();
   platform.input.joystickAttached = true;
   platform.input.joystick.buttons[7] = true;  // A, which is also fire
   platform.input.joystick.y = -20000;         // the stick forward: up
   Tick(2);
-  ASSERT_EQ(shell().GameState, TGameState::Race);
+  ASSERT_EQ(shell().GameState, world::TGameState::Race);
   platform.input.joystick.buttons[7] = false;
   for (int t = 0; t < 300; ++t) Tick(1 + t % 2);
   TapKey(vk::kEscape);
   Tick(1);
   TapKey('Y');
   Tick(1);
-  ASSERT_NE(shell().GameState, TGameState::Race);
+  ASSERT_NE(shell().GameState, world::TGameState::Race);
 
   const Playback played = PlayFile(RecordingFile());
   EXPECT_EQ(played.script.seed, 3u);
@@ -263,11 +263,11 @@ TEST_F(RaceRecorderTest, AFileThatCannotBeWrittenIsShownAndTheRaceGoesOn) {
   shell::StartRaceRecording(form(), file);
   CopyBakedSaves();
   StartAtRest();
-  screens::OpenCarSelect(form());
+  screens::OpenCarSelect(world());
   // Enter on the car, as the player opens a race, under the game's error handler.
   Type("\r");
   DeliverEvents();
-  EXPECT_EQ(shell().GameState, TGameState::Race);
+  EXPECT_EQ(shell().GameState, world::TGameState::Race);
   ASSERT_EQ(platform.dialogs.messages.size(), 1u);
   EXPECT_NE(platform.dialogs.messages[0].text.find(file.string()), std::string::npos);
   Ticks(5);
@@ -281,12 +281,12 @@ TEST_F(RaceRecorderTest, AFileThatCannotBeWrittenIsShownAndTheRaceGoesOn) {
   Ticks(1);
   TapKey('Y');
   Ticks(1);
-  ASSERT_EQ(shell().GameState, TGameState::MainMenu);
-  const replay::ReplayScript kept = replay::ParseReplayScript(form().Records.LastRace, "memory");
+  ASSERT_EQ(shell().GameState, world::TGameState::MainMenu);
+  const replay::ReplayScript kept = replay::ParseReplayScript(form().World().Records.LastRace, "memory");
   EXPECT_TRUE(kept.Recorded());
   EXPECT_EQ(kept.end, ran + 2);
-  EXPECT_TRUE(form().Records.LastRace.starts_with("# recorded by brakkon "))
-      << form().Records.LastRace.substr(0, 80);
+  EXPECT_TRUE(form().World().Records.LastRace.starts_with("# recorded by brakkon "))
+      << form().World().Records.LastRace.substr(0, 80);
 }
 
 // The score server gets what --record writes: the finished race's script, held by
@@ -304,28 +304,28 @@ TEST_F(RaceRecorderTest, TheFinishedRaceIsKeptInMemoryAsTheFileHasItUnlessPastTh
       StartRace(1, 5);
     } else {
       ASSERT_NO_FATAL_FAILURE(BackToCarSelect());
-      form().Records.LastRace = "the race before";
+      form().World().Records.LastRace = "the race before";
       Type("\r");
       DeliverEvents();
       // The click lets the last race go.
-      EXPECT_TRUE(form().Records.LastRace.empty());
+      EXPECT_TRUE(form().World().Records.LastRace.empty());
     }
-    ASSERT_EQ(shell().GameState, TGameState::Race);
+    ASSERT_EQ(shell().GameState, world::TGameState::Race);
     WatchTicks();
     HoldKey(vk::kUp);
     for (int t = 0; t < 150; ++t) Tick(1 + t % 2);
-    EXPECT_TRUE(form().Records.LastRace.empty()) << "kept while the race runs";
+    EXPECT_TRUE(form().World().Records.LastRace.empty()) << "kept while the race runs";
     TapKey(vk::kEscape);
     Tick(1);
     TapKey('Y');
     Tick(1);
     ReleaseKey(vk::kUp);
-    ASSERT_EQ(shell().GameState, TGameState::MainMenu);
+    ASSERT_EQ(shell().GameState, world::TGameState::MainMenu);
     const std::string file = ReadFile(files[race]);
     EXPECT_TRUE(file.starts_with("# recorded by brakkon 9.9.9, race data 1f\n# A recorded race"))
         << file.substr(0, 120);
     EXPECT_GT(file.size(), 300u);
-    EXPECT_EQ(form().Records.LastRace, race == 0 ? file : std::string());
+    EXPECT_EQ(form().World().Records.LastRace, race == 0 ? file : std::string());
     ExpectSameRace(PlayFile(files[race]));
   }
 }

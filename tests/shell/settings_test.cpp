@@ -373,7 +373,7 @@ TEST_F(SettingsGameTest, VolumesReachTheMixer) {
   }
   EXPECT_GT(volumeCalls, 0);
   // The engine's looped sound plays its main buffer.
-  io::TWaveCollectionItem& engine = form().MDXWaveList.Items().Find("Engine");
+  io::TWaveCollectionItem& engine = form().World().MDXWaveList.Items().Find("Engine");
   ASSERT_NE(engine.MainBuffer(), nullptr);
   EXPECT_EQ(platform.audio.Volume(engine.MainBuffer()->Id()), shell::AttenuationForPercent(50));
 }
@@ -425,8 +425,8 @@ TEST_P(FocusLossTest, OutsideARaceNothingHappens) {
   platform.input.Push(platform::Event{platform::EventType::kDeactivate});
   platform.input.Push(platform::Event{platform::EventType::kActivate});
   Ticks(2);
-  EXPECT_EQ(shell().GameState, shell::TGameState::MainMenu);
-  EXPECT_FALSE(form().MDXInput.InputStates().Has(io::TInputState::InputButton4));
+  EXPECT_EQ(shell().GameState, world::TGameState::MainMenu);
+  EXPECT_FALSE(form().World().MDXInput.InputStates().Has(io::TInputState::InputButton4));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnAndOff, FocusLossTest, ::testing::Bool(),

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace vk = platform::vk;
-using shell::TGameState;
+using world::TGameState;
 using Kind = MonkeyEvent::Kind;
 
 // Far more than any screen or race holds at once: a count past it is a leak of sprites.
@@ -92,17 +92,17 @@ class MonkeyPlatform : public platform::HeadlessPlatform {
   MonkeyHttp monkeyHttp{clock};
 };
 
-bool KnownState(TGameState state) {
+bool KnownState(world::TGameState state) {
   switch (state) {
-    case TGameState::MainMenu:
-    case TGameState::Race:
-    case TGameState::Options:
-    case TGameState::HighScores:
-    case TGameState::Help:
-    case TGameState::SendPrompt:
-    case TGameState::CarSelect:
-    case TGameState::RaceSetup:
-    case TGameState::NameEntry:
+    case world::TGameState::MainMenu:
+    case world::TGameState::Race:
+    case world::TGameState::Options:
+    case world::TGameState::HighScores:
+    case world::TGameState::Help:
+    case world::TGameState::SendPrompt:
+    case world::TGameState::CarSelect:
+    case world::TGameState::RaceSetup:
+    case world::TGameState::NameEntry:
       return true;
   }
   return false;
@@ -178,21 +178,21 @@ class Generator {
   }
 
   void Plan(const shell::TMForm& form, bool padPlugged, bool focused) {
-    const auto& s = form.Shell;
-    const TGameState state = s.GameState;
+    const auto& s = form.World().Screens;
+    const world::TGameState state = s.GameState;
     if (!focused) {
       Wait(Uniform(1, 20));
       Push({Kind::kFocus, 1});
       return;
     }
-    if (!held_.empty() && Chance(state == TGameState::Race ? 0.1 : 0.6)) {
+    if (!held_.empty() && Chance(state == world::TGameState::Race ? 0.1 : 0.6)) {
       auto it = held_.begin();
       std::advance(it, Uniform(0, static_cast<int>(held_.size()) - 1));
       Up(*it);
       return;
     }
     const int roll = Uniform(0, 999);
-    if (state == TGameState::Race && roll < 350) return PlanRace();
+    if (state == world::TGameState::Race && roll < 350) return PlanRace();
     if (roll < 120) return Wait(WaitTicks());
     if (roll < 330) return Tap(Pick(kArrows));
     if (roll < 430) {
@@ -284,7 +284,7 @@ class Generator {
   // Mostly onto a button of the screen, the main menu's above all while a
   // sub-screen is up; Exit less often, since it ends the game. Now and then
   // anywhere, a little off the picture included.
-  MonkeyEvent PointerMove(const shell::ShellState& s) {
+  MonkeyEvent PointerMove(const world::ScreenState& s) {
     std::vector<int> slots;
     for (int i = 1; i <= s.ButtonCount && i < static_cast<int>(s.Buttons.size()); ++i) {
       if (s.Buttons[i] == nullptr) continue;
@@ -340,8 +340,8 @@ class Run {
  public:
   Run(std::uint32_t seed, std::FILE* log, MonkeyTotals& totals)
       : seed_(seed), log_(log), totals_(totals), form_(platform_) {
-    auto handler = form_.MDXTimer.OnTimer;
-    form_.MDXTimer.OnTimer = [this, handler](int lagCount) {
+    auto handler = form_.World().MDXTimer.OnTimer;
+    form_.World().MDXTimer.OnTimer = [this, handler](int lagCount) {
       ++ticks_;
       handler(lagCount);
     };
@@ -397,7 +397,7 @@ class Run {
         platform_.monkeyHttp.mode = static_cast<ServerMode>(event.a & 3);
         break;
       case Kind::kScore:
-        if (form_.Shell.GameState == TGameState::Race) form_.Race.Score = event.a;
+        if (form_.World().Screens.GameState == world::TGameState::Race) form_.World().Race.Score = event.a;
         break;
       case Kind::kTicks:
         return RunTicks(event.a);
@@ -451,9 +451,9 @@ class Run {
         if (!focused_) return std::nullopt;
         return Fail(fmt::format(
             "the frame timer stopped in state {} (timer {}, attached {}, active {}, menu phase {})",
-            StateName(static_cast<std::int32_t>(form_.Shell.GameState)),
-            form_.MDXTimer.Enabled() ? "enabled" : "disabled", form_.MDXTimer.Attached(),
-            form_.MDXTimer.ApplicationActive(), form_.Shell.MenuPhase));
+            StateName(static_cast<std::int32_t>(form_.World().Screens.GameState)),
+            form_.World().MDXTimer.Enabled() ? "enabled" : "disabled", form_.World().MDXTimer.Attached(),
+            form_.World().MDXTimer.ApplicationActive(), form_.World().Screens.MenuPhase));
       }
     }
     return std::nullopt;
@@ -461,7 +461,7 @@ class Run {
 
   void CountTick() {
     ++totals_.ticks;
-    ++totals_.ticksByState[StateName(static_cast<std::int32_t>(form_.Shell.GameState))];
+    ++totals_.ticksByState[StateName(static_cast<std::int32_t>(form_.World().Screens.GameState))];
   }
 
   MonkeyFailure Fail(std::string what) const {
@@ -472,7 +472,7 @@ class Run {
   // real slot or none, every filled slot a live sprite, a bounded sprite count,
   // and no error escaped to a message box.
   std::optional<MonkeyFailure> Check() {
-    const auto& s = form_.Shell;
+    const auto& s = form_.World().Screens;
     if (!KnownState(s.GameState)) {
       return Fail(fmt::format("unknown game state {}", static_cast<std::int32_t>(s.GameState)));
     }
@@ -481,7 +481,7 @@ class Run {
                               StateName(static_cast<std::int32_t>(s.GameState))));
     }
     std::set<const engine::TSprite*> live;
-    CollectSprites(form_.MDXSpriteEngine.Engine(), live);
+    CollectSprites(form_.World().MDXSpriteEngine.Engine(), live);
     for (int i = 1; i <= 10; ++i) {
       if (s.Buttons[static_cast<std::size_t>(i)] != nullptr &&
           live.count(s.Buttons[static_cast<std::size_t>(i)]) == 0) {
@@ -539,24 +539,24 @@ std::optional<MonkeyEvent> ParseEvent(const std::string& line) {
 }
 
 std::string StateName(std::int32_t state) {
-  switch (static_cast<TGameState>(state)) {
-    case TGameState::MainMenu:
+  switch (static_cast<world::TGameState>(state)) {
+    case world::TGameState::MainMenu:
       return "main-menu";
-    case TGameState::Race:
+    case world::TGameState::Race:
       return "race";
-    case TGameState::Options:
+    case world::TGameState::Options:
       return "options";
-    case TGameState::HighScores:
+    case world::TGameState::HighScores:
       return "high-scores";
-    case TGameState::Help:
+    case world::TGameState::Help:
       return "help";
-    case TGameState::SendPrompt:
+    case world::TGameState::SendPrompt:
       return "send-prompt";
-    case TGameState::CarSelect:
+    case world::TGameState::CarSelect:
       return "car-select";
-    case TGameState::RaceSetup:
+    case world::TGameState::RaceSetup:
       return "race-setup";
-    case TGameState::NameEntry:
+    case world::TGameState::NameEntry:
       return "name-entry";
   }
   return fmt::format("state-{}", state);

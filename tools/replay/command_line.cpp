@@ -98,8 +98,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     } else if (arg == "--start-level") {
       const std::int64_t level = PositiveNumber(arg, value());
       if (level > kLevelCount) {
-        throw UsageError(fmt::format("--start-level takes a level from 1 to {}, not {}",
-                                     kLevelCount, level));
+        throw UsageError(
+            fmt::format("--start-level takes a level from 1 to {}, not {}", kLevelCount, level));
       }
       line.startLevel = static_cast<std::int32_t>(level);
     } else if (arg == "--soak") {

@@ -24,8 +24,8 @@ class Session {
   Session() : form_(std::make_unique<shell::TMForm>(platform_)) {
     // Counted around the form's own handler: a step whose Idle raised nothing
     // means the timer is off.
-    auto handler = form_->MDXTimer.OnTimer;
-    form_->MDXTimer.OnTimer = [this, handler](int lagCount) {
+    auto handler = form_->World().MDXTimer.OnTimer;
+    form_->World().MDXTimer.OnTimer = [this, handler](int lagCount) {
       ++timerTicks_;
       handler(lagCount);
     };
@@ -34,9 +34,9 @@ class Session {
   ~Session() {
     if (leaveFiles_) form_->EndWithoutSaving();
     // The game saves its options at exit; the player's sound setting stays theirs.
-    if (started_) form_->Records.Options.Sound = savedSound_;
+    if (started_) form_->World().Records.Options.Sound = savedSound_;
     form_->OnSoundPlayed = nullptr;
-    form_->MDXInput.OnRefresh = nullptr;
+    form_->World().MDXInput.OnRefresh = nullptr;
   }
 
   Session(const Session&) = delete;
@@ -47,17 +47,17 @@ class Session {
     form_->FormCreate();
     started_ = true;
     if (options.openTable) {
-      for (records::THighScore& entry : form_->Records.HighScores) {
+      for (records::THighScore& entry : form_->World().Records.HighScores) {
         entry.Score = std::numeric_limits<std::int32_t>::min();
       }
     }
-    savedSound_ = form_->Records.Options.Sound;
-    form_->Records.Options.Sound = true;
-    for (int i = 0; i < kMenuTickLimit && form_->Shell.MenuPhase != 0; ++i) {
+    savedSound_ = form_->World().Records.Options.Sound;
+    form_->World().Records.Options.Sound = true;
+    for (int i = 0; i < kMenuTickLimit && form_->World().Screens.MenuPhase != 0; ++i) {
       if (!Step()) break;
     }
-    if (form_->Shell.MenuPhase != 0) throw ReplayError("the main menu never came to rest");
-    menuSprites_ = form_->MDXSpriteEngine.Engine().ChildCount();
+    if (form_->World().Screens.MenuPhase != 0) throw ReplayError("the main menu never came to rest");
+    menuSprites_ = form_->World().MDXSpriteEngine.Engine().ChildCount();
   }
 
   // Chooses the car as the car selection does when it is clicked.
@@ -65,8 +65,8 @@ class Session {
     shell::OpenScriptedRace(*form_, script);
     if (startLevel > 1) {
       // The level needs the car and the marker the race's set-up made.
-      if (form_->Shell.GameState == shell::TGameState::Race && form_->Race.CarSprite != nullptr) {
-        race::StartLevel(*form_, startLevel);
+      if (form_->World().Screens.GameState == world::TGameState::Race && form_->World().Race.CarSprite != nullptr) {
+        race::StartLevel(form_->World(), startLevel);
       } else {
         problems_.push_back(
             fmt::format("opening the race: no race to start on level {}", startLevel));
@@ -83,16 +83,16 @@ class Session {
     // A recording is the input's source of truth: the key table cannot hold a
     // joystick's states or a tap between a tick's two refreshes.
     if (script.Recorded()) {
-      form_->MDXInput.OnRefresh = [this, &script](io::TInputStates) {
+      form_->World().MDXInput.OnRefresh = [this, &script](io::TInputStates) {
         return io::TInputStates::FromBits(script.StatesAt(tick_, refresh_++));
       };
     }
     const std::int64_t scriptEnd = script.end.value_or(options.tickLimit);
     for (std::int64_t tick = 0;; ++tick) {
-      if (!shell::RaceOpen(form_->Shell.GameState)) {
+      if (!world::RaceOpen(form_->World().Screens.GameState)) {
         if (tick == 0) {
           problems_.push_back(fmt::format("the race did not open: the game is in state {}",
-                                          static_cast<int>(form_->Shell.GameState)));
+                                          static_cast<int>(form_->World().Screens.GameState)));
         }
         outcome.end = ReplayEnd::kRaceOver;
         break;
@@ -130,9 +130,9 @@ class Session {
       TickRecord record = CaptureTick(*form_, tick, problems_);
       if (outcome.ticks == 1) outcome.firstLevel = record.level;
       outcome.lastLevel = record.level;
-      if (shell::RaceOpen(form_->Shell.GameState)) {
+      if (world::RaceOpen(form_->World().Screens.GameState)) {
         outcome.maxSprites =
-            std::max(outcome.maxSprites, form_->MDXSpriteEngine.Engine().ChildCount());
+            std::max(outcome.maxSprites, form_->World().MDXSpriteEngine.Engine().ChildCount());
       }
       record.sounds = std::move(sounds_);
       sounds_.clear();
@@ -143,8 +143,8 @@ class Session {
         break;
       }
     }
-    outcome.score = form_->Race.Score;
-    outcome.state = static_cast<std::int32_t>(form_->Shell.GameState);
+    outcome.score = form_->World().Race.Score;
+    outcome.state = static_cast<std::int32_t>(form_->World().Screens.GameState);
     CheckTornDown(outcome);
     outcome.problems = std::move(problems_);
     return outcome;
@@ -156,7 +156,7 @@ class Session {
   bool Step(int lag = 1) {
     const int before = timerTicks_;
     platform_.clock.Advance(static_cast<std::uint32_t>(lag) * kTickMs);
-    form_->Guarded([this] { form_->MDXTimer.Idle(); });
+    form_->Guarded([this] { form_->World().MDXTimer.Idle(); });
     return timerTicks_ != before;
   }
 
@@ -185,7 +185,7 @@ class Session {
 
   // Ctrl as a recording has it: the key events that set Shell.KeyCtrl.
   void HoldControl(bool held) {
-    if (form_->Shell.KeyCtrl == held) return;
+    if (form_->World().Screens.KeyCtrl == held) return;
     platform::Event event;
     event.type = held ? platform::EventType::kKeyDown : platform::EventType::kKeyUp;
     event.key = platform::vk::kControl;
@@ -205,7 +205,7 @@ class Session {
   // Once the race is over its sprites are gone; a pointer left behind would dangle.
   void CheckTornDown(const ReplayOutcome& outcome) {
     if (outcome.end != ReplayEnd::kRaceOver) return;
-    const race::RaceState& race = form_->Race;
+    const world::RaceState& race = form_->World().Race;
     auto check = [this](const void* pointer, std::string_view name) {
       if (pointer != nullptr) {
         problems_.push_back(fmt::format("after the race: {} is still set", name));
@@ -225,15 +225,15 @@ class Session {
     check(race.CrashBlast, "Race.CrashBlast");
     check(race.BonusBody, "Race.BonusBody");
     check(race.BonusFire, "Race.BonusFire");
-    for (int slot = 1; slot <= race::kRoadSlotCount; ++slot) {
+    for (int slot = 1; slot <= world::kRoadSlotCount; ++slot) {
       if (race.SlotUsed[slot]) {
         problems_.push_back(fmt::format("after the race: slot {} is still used", slot));
       }
     }
     // Back in the main menu, the tree holds what it held before the race; more
     // is a race sprite (a message caption, say) left on the menu.
-    const int sprites = form_->MDXSpriteEngine.Engine().ChildCount();
-    if (form_->Shell.GameState == shell::TGameState::MainMenu && sprites != menuSprites_) {
+    const int sprites = form_->World().MDXSpriteEngine.Engine().ChildCount();
+    if (form_->World().Screens.GameState == world::TGameState::MainMenu && sprites != menuSprites_) {
       problems_.push_back(
           fmt::format("after the race: the main menu has {} top-level sprites, {} before the race",
                       sprites, menuSprites_));

@@ -118,8 +118,8 @@ ReplayScript GenerateSoakScript(std::uint32_t seed, int car, std::int64_t ticks)
 
 std::uint32_t SoakRaceSeed(std::uint32_t seed, std::int64_t race) {
   // splitmix64's finaliser: neighbouring races get unrelated seeds.
-  std::uint64_t z = (std::uint64_t{seed} << 32) + static_cast<std::uint64_t>(race) +
-                    0x9e3779b97f4a7c15ull;
+  std::uint64_t z =
+      (std::uint64_t{seed} << 32) + static_cast<std::uint64_t>(race) + 0x9e3779b97f4a7c15ull;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
   return static_cast<std::uint32_t>(z ^ (z >> 31));

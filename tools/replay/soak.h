@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "race/race_state.h"
+#include "world/race_state.h"
 #include "records/replay_script.h"
 #include "replay/replay_runner.h"
 
@@ -17,7 +17,7 @@ namespace brakkon::replay {
 
 // Road objects, car, panels, marker, needle, four icons, two blasts, bonus
 // body and fire, the message, the background: what a race can hold at once.
-inline constexpr int kMaxRaceSprites = race::kRoadSlotCount + 1 + 4 + 4 + 2 + 2 + 1 + 1;
+inline constexpr int kMaxRaceSprites = world::kRoadSlotCount + 1 + 4 + 4 + 2 + 2 + 1 + 1;
 
 inline constexpr std::int64_t kSoakRaceTicks = 6000;  // 3 minutes of play
 inline constexpr std::uint32_t kDefaultSoakSeed = 1;

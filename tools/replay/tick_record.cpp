@@ -11,6 +11,7 @@
 #include "race/road_objects.h"
 #include "screens/widgets.h"
 #include "shell/form.h"
+#include "world/caption_sprite.h"
 
 namespace brakkon::replay {
 namespace {
@@ -68,10 +69,10 @@ void PutString(Buffer& out, std::string_view text) {
 
 TickRecord CaptureTick(const shell::TMForm& form, std::int64_t tick,
                        std::vector<std::string>& problems) {
-  const race::RaceState& race = form.Race;
+  const world::RaceState& race = form.World().Race;
   TickRecord record;
   record.tick = tick;
-  record.state = static_cast<std::int32_t>(form.Shell.GameState);
+  record.state = static_cast<std::int32_t>(form.World().Screens.GameState);
   record.phase = race.RacePhase;
   record.level = race.Level;
   record.score = race.Score;
@@ -83,13 +84,13 @@ TickRecord CaptureTick(const shell::TMForm& form, std::int64_t tick,
   record.running = race.RaceRunning;
   record.paused = race.Paused;
   record.prompt = race.FinishPrompt;
-  if (!shell::RaceOpen(form.Shell.GameState)) return record;
+  if (!world::RaceOpen(form.World().Screens.GameState)) return record;
   if (race.CarSprite != nullptr) {
     record.carX = race.CarSprite->X;
     record.lat = race.CarSprite->LatState;
   }
   if (race.ProgressMarker != nullptr) record.marker = race.ProgressMarker->Y;
-  for (int slot = 1; slot <= race::kRoadSlotCount; ++slot) {
+  for (int slot = 1; slot <= world::kRoadSlotCount; ++slot) {
     if (!race.SlotUsed[slot]) continue;
     const race::TWallSprite* object = race.RoadSlots[slot];
     if (object == nullptr) {

@@ -13,10 +13,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <exception>
-#include <random>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <system_error>
 
 #include "platform/sdl/curl_http.h"
@@ -34,8 +34,8 @@ class SdlClock final : public IClock {
   // The milliseconds since start-up are nearly the same on every run; the time
   // of day mixed with the system's random source is not.
   std::uint32_t RandomSeed() override {
-    std::uint64_t seed = static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    std::uint64_t seed =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     try {
       std::random_device device;
       seed ^= (static_cast<std::uint64_t>(device()) << 32) | device();
@@ -115,7 +115,8 @@ bool UsableVideoDriver() {
 double MillisecondsSinceProcessStart() {
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
-  const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+  const double nowMs =
+      static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
   std::ifstream stat("/proc/self/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   // Field 22; the command name in field 2 may hold spaces, so count after its ')'.
@@ -227,15 +228,17 @@ void SdlPlatform::StartupPhase(const char* phase) {
   // Processor time tells the game's own work apart from waiting for a busy machine.
   timespec cpu{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-  const double cpuMs = static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+  const double cpuMs =
+      static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   // The wall clock lets a caller that noted the time before starting the game
   // measure the whole start more finely than the kernel's ticks allow.
-  std::fprintf(stderr,
-               "brakkon: timings: %-12s %7.1f ms  (+%6.1f)  cpu %7.1f ms  faults %6ld  wall %lld.%06ld\n",
-               phase, ms, ms - lastPhaseMs_, cpuMs, usage.ru_minflt + usage.ru_majflt,
-               static_cast<long long>(wall.tv_sec), wall.tv_nsec / 1000);
+  std::fprintf(
+      stderr,
+      "brakkon: timings: %-12s %7.1f ms  (+%6.1f)  cpu %7.1f ms  faults %6ld  wall %lld.%06ld\n",
+      phase, ms, ms - lastPhaseMs_, cpuMs, usage.ru_minflt + usage.ru_majflt,
+      static_cast<long long>(wall.tv_sec), wall.tv_nsec / 1000);
   std::fflush(stderr);
   lastPhaseMs_ = ms;
 }
@@ -249,7 +252,8 @@ std::unique_ptr<IFileView> SdlPlatform::MapFile(const std::string& path) {
   // the start-up on a virtual machine; the page cache's own pages, mapped in
   // one go, cost almost nothing.
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    start = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    start = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                 MAP_PRIVATE | MAP_POPULATE, fd, 0);
   close(fd);
   if (start == MAP_FAILED) return nullptr;
   return std::make_unique<MappedFile>(start, static_cast<std::size_t>(info.st_size));

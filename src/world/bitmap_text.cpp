@@ -1,11 +1,11 @@
 // Bitmap-font text: font selection, advance tables and the pen walk.
-#include "screens/bitmap_text.h"
+#include "world/bitmap_text.h"
 
 #include <cmath>
 
-#include "shell/form.h"
+#include "world/world.h"
 
-namespace brakkon::screens {
+namespace brakkon::world {
 namespace {
 
 // For each glyph, the x of its last column measured from the left of the whole
@@ -23,9 +23,9 @@ constexpr std::array<std::int32_t, kGlyphCount> kBigLastColumn = {
 constexpr int kMediumCellWidth = 24;  // px
 constexpr int kBigCellWidth = 40;     // px
 
-void SelectFont(shell::TMForm& form, const char* name, int kind) {
-  form.Shell.FontName = name;
-  form.Shell.FontKind = kind;
+void SelectFont(TWorld& world, const char* name, int kind) {
+  world.Screens.FontName = name;
+  world.Screens.FontKind = kind;
 }
 
 }  // namespace
@@ -39,17 +39,17 @@ FontTables PrepareFontTables() {
   return tables;
 }
 
-void UseSmallFont(shell::TMForm& form) {
-  SelectFont(form, "Font_small", 1);
+void UseSmallFont(TWorld& world) {
+  SelectFont(world, "Font_small", 1);
 }
-void UseMediumFont(shell::TMForm& form) {
-  SelectFont(form, "Font_medium_inactive", 2);
+void UseMediumFont(TWorld& world) {
+  SelectFont(world, "Font_medium_inactive", 2);
 }
-void UseMediumActiveFont(shell::TMForm& form) {
-  SelectFont(form, "Font_medium_Active", 3);
+void UseMediumActiveFont(TWorld& world) {
+  SelectFont(world, "Font_medium_Active", 3);
 }
-void UseBigFont(shell::TMForm& form) {
-  SelectFont(form, "Font_big", 4);
+void UseBigFont(TWorld& world) {
+  SelectFont(world, "Font_big", 4);
 }
 
 namespace {
@@ -57,13 +57,13 @@ namespace {
 // The pen walk of DrawText: each glyph's pen x goes to `glyph`, and the pen's
 // end is returned (x for an empty text).
 template <typename Glyph>
-int WalkText(shell::TMForm& form, std::string_view text, int x, Glyph&& glyph) {
-  const auto& s = form.Shell;
-  const engine::TPictureCollectionItem& font = form.MDXImageList.Items().ItemByName(s.FontName);
+int WalkText(TWorld& world, std::string_view text, int x, Glyph&& glyph) {
+  const auto& s = world.Screens;
+  const engine::TPictureCollectionItem& font = world.MDXImageList.Items().ItemByName(s.FontName);
   const int w = font.Width();
   const bool big = s.FontKind == 4;
   const double kerning = big ? -0.05 * w : 0.0;
-  const auto& advances = big ? form.FontAdvances.big : form.FontAdvances.medium;
+  const auto& advances = big ? world.FontAdvances.big : world.FontAdvances.medium;
   double pen = x;
   for (const char ch : text) {
     if (ch == '\0') break;
@@ -83,16 +83,16 @@ int WalkText(shell::TMForm& form, std::string_view text, int x, Glyph&& glyph) {
 
 }  // namespace
 
-void DrawText(shell::TMForm& form, std::string_view text, int x, int y) {
+void DrawText(TWorld& world, std::string_view text, int x, int y) {
   if (text.empty() || text.front() == '\0') return;
-  form.Shell.TextEndX = WalkText(
-      form, text, x, [&](const engine::TPictureCollectionItem& font, int penX, int pattern) {
-        font.Draw(form.MDXDraw.Surface(), penX, y, pattern);
+  world.Screens.TextEndX = WalkText(
+      world, text, x, [&](const engine::TPictureCollectionItem& font, int penX, int pattern) {
+        font.Draw(world.MDXDraw.Surface(), penX, y, pattern);
       });
 }
 
-int MeasureText(shell::TMForm& form, std::string_view text, int x) {
-  return WalkText(form, text, x, [](const engine::TPictureCollectionItem&, int, int) {});
+int MeasureText(TWorld& world, std::string_view text, int x) {
+  return WalkText(world, text, x, [](const engine::TPictureCollectionItem&, int, int) {});
 }
 
-}  // namespace brakkon::screens
+}  // namespace brakkon::world

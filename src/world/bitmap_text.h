@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-namespace brakkon::shell {
-class TMForm;
+namespace brakkon::world {
+class TWorld;
 }
 
-namespace brakkon::screens {
+namespace brakkon::world {
 
 // Glyphs run from '/' (pattern 0) to 'Z' (pattern 43).
 inline constexpr int kFirstGlyph = '/';
@@ -24,18 +24,18 @@ struct FontTables {
 // Builds the advance tables from the stored x of each glyph's last column.
 FontTables PrepareFontTables();
 
-void UseSmallFont(shell::TMForm& form);
-void UseMediumFont(shell::TMForm& form);
-void UseMediumActiveFont(shell::TMForm& form);
-void UseBigFont(shell::TMForm& form);
+void UseSmallFont(TWorld& world);
+void UseMediumFont(TWorld& world);
+void UseMediumActiveFont(TWorld& world);
+void UseBigFont(TWorld& world);
 
 // Draws `text` in the current font with its first glyph's top-left at (x, y)
 // on the back surface and leaves the pen in TextEndX. Call between BeginFrame
 // and EndFrame.
-void DrawText(shell::TMForm& form, std::string_view text, int x, int y);
+void DrawText(TWorld& world, std::string_view text, int x, int y);
 
 // Where DrawText of `text` from `x` would leave the pen, in the current font,
 // without drawing or touching TextEndX.
-int MeasureText(shell::TMForm& form, std::string_view text, int x);
+int MeasureText(TWorld& world, std::string_view text, int x);
 
-}  // namespace brakkon::screens
+}  // namespace brakkon::world

@@ -1,20 +1,23 @@
 // The race's variables: one game's level, score, lives, clock, distance, speed,
 // phase and bonuses, the road-object slots and the race sprites. One instance
-// lives in the form for the whole run; the sprites belong to the sprite tree.
+// lives in the world for the whole run; the sprites belong to the sprite tree.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace brakkon::screens {
-class TCaptionSprite;
-}
-
 namespace brakkon::race {
-
 class TMyCarSprite;
 class TWallSprite;
 class TExplosion;
+}  // namespace brakkon::world
+
+namespace brakkon::world {
+
+class TCaptionSprite;
+using race::TExplosion;
+using race::TMyCarSprite;
+using race::TWallSprite;
 
 inline constexpr int kRoadSlotCount = 30;   // road objects alive at once, slots 1..30
 inline constexpr int kSpawnKindCount = 34;  // kinds with a spawn weight; 35 is the finish line
@@ -60,25 +63,25 @@ struct RaceState {
   std::array<double, kSpawnKindCount + 1> SpawnChance{};     // kinds 1..34; index 0 unused
   std::array<TWallSprite*, kRoadSlotCount + 1> RoadSlots{};  // slots 1..30; index 0 unused
   std::array<bool, kRoadSlotCount + 1> SlotUsed{};
-  screens::TCaptionSprite* MessageCaption = nullptr;  // time-over or game-over message
+  TCaptionSprite* MessageCaption = nullptr;  // time-over or game-over message
 
   // Head-up sprites, from OpenRace to the teardown.
-  screens::TCaptionSprite* LeftPanelSprite = nullptr;
-  screens::TCaptionSprite* RightPanelSprite = nullptr;
-  screens::TCaptionSprite* ProgressMarker = nullptr;
-  screens::TCaptionSprite* Needle = nullptr;
-  screens::TCaptionSprite* GunIcon = nullptr;
-  screens::TCaptionSprite* TurboIcon = nullptr;
-  screens::TCaptionSprite* NoBonusIcon = nullptr;
-  screens::TCaptionSprite* DriftIcon = nullptr;
+  TCaptionSprite* LeftPanelSprite = nullptr;
+  TCaptionSprite* RightPanelSprite = nullptr;
+  TCaptionSprite* ProgressMarker = nullptr;
+  TCaptionSprite* Needle = nullptr;
+  TCaptionSprite* GunIcon = nullptr;
+  TCaptionSprite* TurboIcon = nullptr;
+  TCaptionSprite* NoBonusIcon = nullptr;
+  TCaptionSprite* DriftIcon = nullptr;
   TExplosion* HitSpark = nullptr;
   TExplosion* CrashBlast = nullptr;
   // The gun or turbo riding on the car and its flash or flame, while a bonus is active.
-  screens::TCaptionSprite* BonusBody = nullptr;
-  screens::TCaptionSprite* BonusFire = nullptr;
+  TCaptionSprite* BonusBody = nullptr;
+  TCaptionSprite* BonusFire = nullptr;
 
   std::int32_t NeedleJitter = 0;       // -1 .. 1 steps
   std::int32_t NeedleJitterTimer = 0;  // ms of frame time
 };
 
-}  // namespace brakkon::race
+}  // namespace brakkon::world

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace brakkon::shell {
+namespace brakkon::world {
 
 // A 32-bit linear congruential generator: the same seed gives the same race on
 // every machine, which replays rely on.
@@ -22,4 +22,4 @@ class TRandom {
   std::uint32_t state_ = 0;
 };
 
-}  // namespace brakkon::shell
+}  // namespace brakkon::world

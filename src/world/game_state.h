@@ -1,4 +1,4 @@
-// The game's states and the variables the shell and the screens share.
+// The game's states and the variables the screens share with each other and the shell.
 #pragma once
 
 #include <array>
@@ -8,12 +8,13 @@
 #include "io/dx_input.h"
 
 namespace brakkon::screens {
-class TCaptionSprite;
 class TMenuButton;
-class TScrollBackground;
 }  // namespace brakkon::screens
 
-namespace brakkon::shell {
+namespace brakkon::world {
+
+class TCaptionSprite;
+class TScrollBackground;
 
 // The numbers matter: they select the tick and are compared by the music and
 // image-list rules.
@@ -34,8 +35,8 @@ inline bool RaceOpen(TGameState state) {
   return state == TGameState::Race || state == TGameState::RaceSetup;
 }
 
-// The shell's and the screens' variables; one instance lives in the form.
-struct ShellState {
+// The screens' variables; one instance lives in the world.
+struct ScreenState {
   TGameState GameState = TGameState::MainMenu;
 
   // Button slots 1..10 (index 0 unused): the main menu uses 1..6, sub-screens 7..10,
@@ -53,13 +54,13 @@ struct ShellState {
   std::int32_t MouseY = 0;
   bool KeyCtrl = false;  // a Ctrl key is held; read by the race
 
-  screens::TCaptionSprite* ScreenCaption = nullptr;
-  screens::TCaptionSprite* UpPanel = nullptr;
-  screens::TCaptionSprite* DownPanel = nullptr;
+  TCaptionSprite* ScreenCaption = nullptr;
+  TCaptionSprite* UpPanel = nullptr;
+  TCaptionSprite* DownPanel = nullptr;
   std::int32_t MenuPhase = 0;  // 0 interactive, 1 panels sliding in, 3 buttons sliding in
   std::int32_t MenuEntry = 0;  // 3: open the high-score screen once the menu is in
 
-  screens::TScrollBackground* ScrollBackground = nullptr;  // owned by the sprite tree
+  TScrollBackground* ScrollBackground = nullptr;  // owned by the sprite tree
 
   std::string FontName;       // current bitmap font's image
   std::int32_t FontKind = 0;  // 1 small, 2 medium, 3 medium active, 4 big
@@ -68,18 +69,17 @@ struct ShellState {
   std::string PlayerName;  // typed in the name entry; kept between games, sent with the result
   // The name's length when the pad's Right opened a slot for a new letter; -1 = none.
   std::int32_t PadSlotAt = -1;
-  io::TInputStates PadStates;  // the joystick's own states at the last tick, to see its presses
 
-  screens::TCaptionSprite* CursorSprite = nullptr;
+  TCaptionSprite* CursorSprite = nullptr;
   std::int32_t CursorBlink = 0;  // ms
 
   std::int32_t HelpPage = 0;
-  screens::TCaptionSprite* HelpSprite = nullptr;
-  screens::TCaptionSprite* HighScoreBackground = nullptr;
-  screens::TCaptionSprite* CarSelectBackground = nullptr;
+  TCaptionSprite* HelpSprite = nullptr;
+  TCaptionSprite* HighScoreBackground = nullptr;
+  TCaptionSprite* CarSelectBackground = nullptr;
 
-  screens::TCaptionSprite* OptionsBackgroundSprite = nullptr;
+  TCaptionSprite* OptionsBackgroundSprite = nullptr;
   bool CountryEditing = false;  // the options' country row takes typed characters
 };
 
-}  // namespace brakkon::shell
+}  // namespace brakkon::world
