@@ -160,10 +160,4 @@ void TDXInput::UpdateStates() {
   states_ = OnRefresh ? OnRefresh(collected) : collected;
 }
 
-void TDXInput::UpdateStatesAgain() {
-  const TInputStates seen = states_;
-  UpdateStates();
-  states_ = states_ | seen;
-}
-
 }  // namespace brakkon::io

@@ -102,8 +102,7 @@ bool TMyCarSprite::IsOffRoad() const {
 void TMyCarSprite::MoveSelf(int moveAmount) {
   engine::TImageSprite::MoveSelf(moveAmount);
   world::RaceState& race = world_.Race;
-  world_.MDXInput.UpdateStatesAgain();
-  const io::TInputStates in = world_.MDXInput.InputStates();
+  const io::TInputStates in = race.Held;
   using io::TInputState;
   const bool running = race.RaceRunning;
 

@@ -186,8 +186,8 @@ namespace {
 
 // Race set-up runs inside one click handler with the timer stopped; should a
 // tick ever arrive meanwhile, it only moves and draws the sprites.
-void RaceSetupTick(world::TWorld& world, int lagCount) {
-  world.BeginFrame(lagCount, true);
+void RaceSetupTick(world::TWorld& world, const world::TickInput& input) {
+  world.BeginFrame(input.lagCount, true);
   world.EndFrame();
 }
 

@@ -53,10 +53,6 @@ int Interval(const world::TWorld& world) {
   return static_cast<int>(world.MDXTimer.Interval());
 }
 
-bool Down(const world::TWorld& world, io::TInputState state) {
-  return world.MDXInput.InputStates().Has(state);
-}
-
 double Power(double base, int n) {
   return n == 0 ? 1.0 : std::pow(base, n);
 }
@@ -257,14 +253,17 @@ void CloseFinishPrompt(world::TWorld& world) {
 
 // Once EndRace has run, the race's sprites are gone: every path that calls it
 // ends the tick at once.
-void RaceTick(world::TWorld& world, int moveAmount) {
+void RaceTick(world::TWorld& world, const world::TickInput& input) {
   using io::TInputState;
   world::RaceState& race = world.Race;
+  const io::TInputStates held = input.states;
+  // The car steers by the same states when the sprites move.
+  race.Held = held;
 
   world.BeginFrame(0, race.TimeOverPending || race.GameOverPending);
   DrawHud(world);
 
-  if (Down(world, TInputState::InputButton4) && !race.PausePrev && race.BannerFrames == 0) {
+  if (held.Has(TInputState::InputButton4) && !race.PausePrev && race.BannerFrames == 0) {
     if (race.RaceRunning) {
       ShowPause(world);
       world.EndFrame();
@@ -273,7 +272,7 @@ void RaceTick(world::TWorld& world, int moveAmount) {
       ResumeRace(world);
     }
   }
-  if (Down(world, TInputState::InputButton5) && !race.EscPrev && race.BannerFrames == 0) {
+  if (held.Has(TInputState::InputButton5) && !race.EscPrev && race.BannerFrames == 0) {
     if (race.RaceRunning) {
       ShowFinishPrompt(world);
       world.EndFrame();
@@ -282,15 +281,15 @@ void RaceTick(world::TWorld& world, int moveAmount) {
       CloseFinishPrompt(world);
     }
   }
-  race.PausePrev = Down(world, TInputState::InputButton4);
-  race.EscPrev = Down(world, TInputState::InputButton5);
+  race.PausePrev = held.Has(TInputState::InputButton4);
+  race.EscPrev = held.Has(TInputState::InputButton5);
 
   if (race.FinishPrompt) {
-    if (Down(world, TInputState::InputButton6)) {
+    if (held.Has(TInputState::InputButton6)) {
       EndRace(world);
       return;
     }
-    if (Down(world, TInputState::InputButton7)) CloseFinishPrompt(world);
+    if (held.Has(TInputState::InputButton7)) CloseFinishPrompt(world);
   }
 
   if (!race.Paused && !race.FinishPrompt && race.RacePhase == world::kPhaseDriving) {
@@ -362,7 +361,7 @@ void RaceTick(world::TWorld& world, int moveAmount) {
   // A held race presents nothing: the last frame stays on the screen.
   if (!race.RaceRunning) return;
 
-  world.BeginFrame(moveAmount, true);
+  world.BeginFrame(input.lagCount, true);
   DrawHud(world);
 
   TMyCarSprite& car = *race.CarSprite;
@@ -404,11 +403,11 @@ void RaceTick(world::TWorld& world, int moveAmount) {
   TrackCrashBlast(world);
   if (race.ScrollSpeed > 0 && race.RacePhase == world::kPhaseDriving) SpawnByWeights(world);
 
-  const bool up = Down(world, TInputState::InputUp);
+  const bool up = held.Has(TInputState::InputUp);
   if (!race.UpPrev && up && race.TurboActive) world.Services().PlaySound("EngineAccel", false);
   race.UpPrev = up;
 
-  Fire(world, Down(world, TInputState::InputButton8) || world.Screens.KeyCtrl);
+  Fire(world, held.Has(TInputState::InputButton8) || input.ctrl);
   world.EndFrame();
 }
 

@@ -23,7 +23,7 @@ void NewGame(world::TWorld& world);
 // (Re)starts `level` with the current score and lives.
 void StartLevel(world::TWorld& world, std::int32_t level);
 // The state-1 tick, after the shell has refreshed the input states.
-void RaceTick(world::TWorld& world, int moveAmount);
+void RaceTick(world::TWorld& world, const world::TickInput& input);
 // Puts one object of `kind` into the first free slot where it finds a place.
 void SpawnObject(world::TWorld& world, int kind);
 void FreeRoadObjects(world::TWorld& world);

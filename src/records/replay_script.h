@@ -69,7 +69,7 @@ struct StatesStep {
   bool operator==(const StatesStep&) const = default;
 };
 
-// From race tick `tick` on, Ctrl is held (Shell.KeyCtrl) or not.
+// From race tick `tick` on, Ctrl is held (as the window's key events tell the game) or not.
 struct ControlStep {
   std::int64_t tick = 0;
   bool held = false;

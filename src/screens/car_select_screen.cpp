@@ -56,9 +56,9 @@ void CloseCarSelect(world::TWorld& world) {
   world.MDXTimer.SetEnabled(false);
 }
 
-void CarSelectTick(world::TWorld& world, int lagCount) {
+void CarSelectTick(world::TWorld& world, const world::TickInput& input) {
   auto& s = world.Screens;
-  NavigateHorizontal(world, true);
+  NavigateHorizontal(world, input.states, true);
   RefreshButtons(world);
   s.Buttons[kOwnMenuSlot]->Activate();
   const int active = s.ActiveButton;
@@ -66,7 +66,7 @@ void CarSelectTick(world::TWorld& world, int lagCount) {
     CloseCarSelect(world);
     ShowMainMenu(world, false, 0);
   }
-  world.BeginFrame(lagCount, true);
+  world.BeginFrame(input.lagCount, true);
   world.EndFrame();
 }
 

@@ -13,7 +13,7 @@ namespace brakkon::screens {
 // Builds the screen's sprites and buttons, sets the game state and enables the timer.
 void OpenCarSelect(world::TWorld& world);
 // One frame of the screen; closes it when the highlight reaches another main-menu slot.
-void CarSelectTick(world::TWorld& world, int lagCount);
+void CarSelectTick(world::TWorld& world, const world::TickInput& input);
 // Frees exactly the sprites OpenCarSelect made and disables the timer.
 void CloseCarSelect(world::TWorld& world);
 // What a click (or a key acting as one) does on the highlighted button while the

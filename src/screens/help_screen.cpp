@@ -51,10 +51,10 @@ void CloseHelp(world::TWorld& world) {
   world.MDXTimer.SetEnabled(false);
 }
 
-void HelpTick(world::TWorld& world, int lagCount) {
+void HelpTick(world::TWorld& world, const world::TickInput& input) {
   auto& s = world.Screens;
   RefreshButtons(world);
-  NavigateHorizontal(world, false);
+  NavigateHorizontal(world, input.states, false);
   if (s.NavOverrun) {
     world.Services().Click();
     s.NavOverrun = false;
@@ -68,7 +68,7 @@ void HelpTick(world::TWorld& world, int lagCount) {
     CloseHelp(world);
     ShowMainMenu(world, false, 0);
   }
-  world.BeginFrame(lagCount, true);
+  world.BeginFrame(input.lagCount, true);
   world.EndFrame();
 }
 

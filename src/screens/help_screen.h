@@ -19,7 +19,7 @@ inline constexpr std::array<const char*, 4> HelpPages = {"Help1", "Help2", "Help
 void OpenHelp(world::TWorld& world);
 // One frame of the screen. Left or Right pushed past the end button acts on it
 // (turns the page); the highlight reaching another main-menu slot closes the screen.
-void HelpTick(world::TWorld& world, int lagCount);
+void HelpTick(world::TWorld& world, const world::TickInput& input);
 // Frees exactly the sprites OpenHelp made and disables the timer.
 void CloseHelp(world::TWorld& world);
 // What a click (or a key acting as one) does on the highlighted button while the

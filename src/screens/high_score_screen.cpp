@@ -55,17 +55,17 @@ void CloseHighScores(world::TWorld& world) {
   world.MDXTimer.SetEnabled(false);
 }
 
-void HighScoreTick(world::TWorld& world, int lagCount) {
+void HighScoreTick(world::TWorld& world, const world::TickInput& input) {
   auto& s = world.Screens;
   RefreshButtons(world);
-  NavigateHorizontal(world, true);
+  NavigateHorizontal(world, input.states, true);
   s.Buttons[kOwnMenuSlot]->Activate();
   const int active = s.ActiveButton;
   if (active != 0 && active != kOwnMenuSlot && active != kClearSlot && active != kViewOnlineSlot) {
     CloseHighScores(world);
     ShowMainMenu(world, false, 0);
   }
-  world.BeginFrame(lagCount, true);
+  world.BeginFrame(input.lagCount, true);
   // Drawn also in the tick that closed the screen.
   DrawHighScoreTable(world);
   world.EndFrame();

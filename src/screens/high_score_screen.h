@@ -14,7 +14,7 @@ namespace brakkon::screens {
 // game state and enables the timer.
 void OpenHighScores(world::TWorld& world);
 // One frame of the screen; closes it when the highlight reaches another main-menu slot.
-void HighScoreTick(world::TWorld& world, int lagCount);
+void HighScoreTick(world::TWorld& world, const world::TickInput& input);
 // The ten table rows in the current font; call between BeginFrame and EndFrame.
 void DrawHighScoreTable(world::TWorld& world);
 // Frees exactly the sprites OpenHighScores made and disables the timer.

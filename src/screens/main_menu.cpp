@@ -45,9 +45,9 @@ constexpr int kHintY = 190;
 enum MenuPhase { kInteractive = 0, kPanelsSliding = 1, kButtonsSliding = 3 };
 constexpr int kEntryHighScores = 3;  // MenuEntry: open the table once the buttons rest
 
-void InteractiveStep(world::TWorld& world) {
+void InteractiveStep(world::TWorld& world, io::TInputStates held) {
   auto& s = world.Screens;
-  NavigateVertical(world, true);
+  NavigateVertical(world, held, true);
   RefreshButtons(world);
   s.ScreenCaption->Visible = true;
   if (s.ActiveButton == 0) {
@@ -117,14 +117,14 @@ void ReturnToMainMenu(world::TWorld& world) {
   ShowMainMenu(world, true, kEntryHighScores);
 }
 
-void MainMenuTick(world::TWorld& world, int lagCount) {
+void MainMenuTick(world::TWorld& world, const world::TickInput& input) {
   auto& s = world.Screens;
-  if (s.MenuPhase == kInteractive) InteractiveStep(world);
+  if (s.MenuPhase == kInteractive) InteractiveStep(world, input.states);
   // A state change by the interactive step (the high-score screen opening)
   // still finishes this frame with the menu's own steps.
   if (s.MenuPhase == kPanelsSliding) SlidePanels(world);
   if (s.MenuPhase == kButtonsSliding) SlideButtons(world);
-  world.BeginFrame(lagCount, true);
+  world.BeginFrame(input.lagCount, true);
   world.EndFrame();
 }
 

@@ -15,7 +15,7 @@ void ShowMainMenu(world::TWorld& world, bool full, int entry);
 // Back after a game: the full build, then the high-score screen.
 void ReturnToMainMenu(world::TWorld& world);
 // One frame of the main menu: the slide-in, then navigation and the hint caption.
-void MainMenuTick(world::TWorld& world, int lagCount);
+void MainMenuTick(world::TWorld& world, const world::TickInput& input);
 // Frees the menu's sprites before a race and at exit.
 void CloseMainMenu(world::TWorld& world);
 // What acting on slots 1 to 6 does; nothing while the menu slides in.

@@ -86,7 +86,7 @@ void OpenNameEntry(world::TWorld& world) {
   world.MDXTimer.SetEnabled(true);
 }
 
-void NameEntryTick(world::TWorld& world, int lagCount) {
+void NameEntryTick(world::TWorld& world, const world::TickInput& input) {
   auto& s = world.Screens;
   const auto interval = static_cast<std::int32_t>(world.MDXTimer.Interval());
   world::TCaptionSprite& cursor = *s.CursorSprite;
@@ -105,7 +105,7 @@ void NameEntryTick(world::TWorld& world, int lagCount) {
       s.CursorBlink = kBlinkMs;
     }
   }
-  world.BeginFrame(lagCount, true);
+  world.BeginFrame(input.lagCount, true);
   world::UseBigFont(world);
   world::DrawText(world, s.PlayerName, kNameX, kNameY);
   PlaceNameCursor(world);
@@ -198,10 +198,10 @@ void OpenSendPrompt(world::TWorld& world) {
   world.MDXTimer.SetEnabled(true);
 }
 
-void SendPromptTick(world::TWorld& world, int lagCount) {
+void SendPromptTick(world::TWorld& world, const world::TickInput& input) {
   RefreshButtons(world);
-  NavigateHorizontal(world, true);
-  world.BeginFrame(lagCount, true);
+  NavigateHorizontal(world, input.states, true);
+  world.BeginFrame(input.lagCount, true);
   world.EndFrame();
 }
 

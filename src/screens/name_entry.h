@@ -12,7 +12,7 @@ class TWorld;
 namespace brakkon::screens {
 
 void OpenNameEntry(world::TWorld& world);
-void NameEntryTick(world::TWorld& world, int lagCount);
+void NameEntryTick(world::TWorld& world, const world::TickInput& input);
 // Puts the cursor behind the name as drawn in the last frame.
 void PlaceNameCursor(world::TWorld& world);
 // A typed character in the name entry (after the dispatcher's press sound).
@@ -29,7 +29,7 @@ void NameEntryPad(world::TWorld& world, io::TInputStates pressed);
 void StoreResult(world::TWorld& world);
 
 void OpenSendPrompt(world::TWorld& world);
-void SendPromptTick(world::TWorld& world, int lagCount);
+void SendPromptTick(world::TWorld& world, const world::TickInput& input);
 void CloseSendPrompt(world::TWorld& world);
 // OK (slot 1) sends the result; either answer leads to the main menu and its table.
 void SendPromptClick(world::TWorld& world);

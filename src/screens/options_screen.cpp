@@ -154,17 +154,17 @@ void CloseOptions(world::TWorld& world) {
   world.MDXTimer.SetEnabled(false);
 }
 
-void OptionsTick(world::TWorld& world, int lagCount) {
+void OptionsTick(world::TWorld& world, const world::TickInput& input) {
   auto& s = world.Screens;
   RefreshButtons(world);
-  NavigateVertical(world, true);
+  NavigateVertical(world, input.states, true);
   s.Buttons[kOwnMenuSlot]->Activate();
   const int active = s.ActiveButton;
   if (active != 0 && active != kOwnMenuSlot && (active < kDisplaySlot || active > kCountrySlot)) {
     CloseOptions(world);
     ShowMainMenu(world, false, 0);
   }
-  world.BeginFrame(lagCount, true);
+  world.BeginFrame(input.lagCount, true);
   if (s.CountryEditing) {
     PlaceCountryCursor(world);
     BlinkCursor(world);

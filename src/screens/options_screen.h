@@ -13,7 +13,7 @@ namespace brakkon::screens {
 // Builds the screen's sprites and buttons, sets the game state and enables the timer.
 void OpenOptions(world::TWorld& world);
 // One frame of the screen; closes it when the highlight reaches another main-menu slot.
-void OptionsTick(world::TWorld& world, int lagCount);
+void OptionsTick(world::TWorld& world, const world::TickInput& input);
 // Frees exactly the sprites OpenOptions made, stops country editing, disables the timer.
 void CloseOptions(world::TWorld& world);
 // What a click (or a key acting as one) does on the highlighted button while the

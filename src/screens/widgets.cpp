@@ -119,20 +119,18 @@ void StepBackward(world::TWorld& world, bool wrap) {
   s.NavReady = false;
 }
 
-void NavigateVertical(world::TWorld& world, bool wrap) {
-  const io::TInputStates states = world.MDXInput.InputStates();
-  const bool up = states.Has(io::TInputState::InputUp);
-  const bool down = states.Has(io::TInputState::InputDown);
+void NavigateVertical(world::TWorld& world, io::TInputStates held, bool wrap) {
+  const bool up = held.Has(io::TInputState::InputUp);
+  const bool down = held.Has(io::TInputState::InputDown);
   auto& s = world.Screens;
   if (up && s.NavReady) StepBackward(world, wrap);
   if (down && s.NavReady) StepForward(world, wrap);
   if (!up && !down) s.NavReady = true;
 }
 
-void NavigateHorizontal(world::TWorld& world, bool wrap) {
-  const io::TInputStates states = world.MDXInput.InputStates();
-  const bool right = states.Has(io::TInputState::InputRight);
-  const bool left = states.Has(io::TInputState::InputLeft);
+void NavigateHorizontal(world::TWorld& world, io::TInputStates held, bool wrap) {
+  const bool right = held.Has(io::TInputState::InputRight);
+  const bool left = held.Has(io::TInputState::InputLeft);
   auto& s = world.Screens;
   if (right && s.NavReady) StepForward(world, wrap);
   if (left && s.NavReady) StepBackward(world, wrap);

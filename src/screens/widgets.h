@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/sprite.h"
+#include "io/dx_input.h"
 
 namespace brakkon::world {
 class TWorld;
@@ -44,8 +45,8 @@ void StepForward(world::TWorld& world, bool wrap);
 void StepBackward(world::TWorld& world, bool wrap);
 // Once per tick: one slot per press of Up/Down (Left/Right); keys must be
 // released before the highlight moves again.
-void NavigateVertical(world::TWorld& world, bool wrap);
-void NavigateHorizontal(world::TWorld& world, bool wrap);
+void NavigateVertical(world::TWorld& world, io::TInputStates held, bool wrap);
+void NavigateHorizontal(world::TWorld& world, io::TInputStates held, bool wrap);
 // The button-press sound, except in the race.
 void PlayPressSound(world::TWorld& world);
 

@@ -145,7 +145,8 @@ void TMForm::MDXTimerTimer(int lagCount) {
   PadPresses();
   // A pad key that chose Exit ends the game before another frame, as a typed key does.
   if (!terminated_) {
-    if (const auto tick = EntryFor(world_.Screens.GameState).tick) tick(world_, lagCount);
+    const world::TickInput input{lagCount, world_.MDXInput.InputStates(), keyCtrl_};
+    if (const auto tick = EntryFor(world_.Screens.GameState).tick) tick(world_, input);
   }
   if (OnTickDone) OnTickDone();
 }
@@ -277,7 +278,7 @@ void TMForm::FormKeyPress(char key) {
 }
 
 void TMForm::FormKeyDown(int key, bool alt, bool /*ctrl*/) {
-  if (key == platform::vk::kControl && ctrlFires_) world_.Screens.KeyCtrl = true;
+  if (key == platform::vk::kControl && ctrlFires_) keyCtrl_ = true;
   if (key == platform::vk::kReturn && alt) {
     world_.Records.Options.FullScreen = !world_.Records.Options.FullScreen;
     ApplyDisplayMode();
@@ -285,7 +286,7 @@ void TMForm::FormKeyDown(int key, bool alt, bool /*ctrl*/) {
 }
 
 void TMForm::FormKeyUp(int key, bool /*alt*/, bool /*ctrl*/) {
-  if (key == platform::vk::kControl) world_.Screens.KeyCtrl = false;
+  if (key == platform::vk::kControl) keyCtrl_ = false;
 }
 
 void TMForm::ApplyDisplayMode() {

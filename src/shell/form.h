@@ -71,6 +71,8 @@ class TMForm final : public world::IServices {
 
   platform::IPlatform& Platform() { return platform_; }
   world::TWorld& World() { return world_; }
+  // A Ctrl key that fires is held, as the window's key events tell.
+  bool CtrlHeld() const { return keyCtrl_; }
   const world::TWorld& World() const { return world_; }
 
   io::TMusicState Music;     // MusicHandle, MusicOrder
@@ -123,6 +125,7 @@ class TMForm final : public world::IServices {
   std::optional<bool> displayOverride_;  // set while the run's mode is not the player's choice
   bool savedFullScreen_ = false;         // Options.FullScreen as read, put back when saving
   bool ctrlFires_ = true;                // the fire keys list a Ctrl key
+  bool keyCtrl_ = false;                 // a Ctrl key is held; each tick's input carries it
   io::TInputStates padStates_;  // the joystick's own states at the last tick, to see its presses
 };
 

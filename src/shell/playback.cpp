@@ -99,9 +99,9 @@ class Playback {
     return form_.World().MDXInput.Keyboard.StatesFromKeys(keys);
   }
 
-  // Ctrl reaches the race as key events, which set Shell.KeyCtrl.
+  // Ctrl reaches the race as key events, which the form keeps as its Ctrl.
   void HoldControl(bool held) {
-    if (form_.World().Screens.KeyCtrl == held) return;
+    if (form_.CtrlHeld() == held) return;
     platform::Event event;
     event.type = held ? platform::EventType::kKeyDown : platform::EventType::kKeyUp;
     event.key = platform::vk::kControl;

@@ -82,7 +82,7 @@ void RaceRecorder::TickStarting(TMForm& form, int lagCount) {
   refreshes_.clear();
   lag_ = lagCount;
   // Key events come between ticks, so the value at the tick's start is the tick's.
-  control_ = form.World().Screens.KeyCtrl;
+  control_ = form.CtrlHeld();
 }
 
 io::TInputStates RaceRecorder::Refreshed(io::TInputStates states) {

@@ -52,7 +52,6 @@ struct ScreenState {
 
   std::int32_t MouseX = 0;  // last pointer position on the display, px
   std::int32_t MouseY = 0;
-  bool KeyCtrl = false;  // a Ctrl key is held; read by the race
 
   TCaptionSprite* ScreenCaption = nullptr;
   TCaptionSprite* UpPanel = nullptr;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "io/dx_input.h"
+
 namespace brakkon::race {
 class TMyCarSprite;
 class TWallSprite;
@@ -42,6 +44,7 @@ struct RaceState {
   double ScrollSpeed =
       0;  // px per tick, of the car, the road and the background; 0 outside the race
   bool RaceRunning = false;  // the race world moves in this tick
+  io::TInputStates Held;     // the input states of this tick
   std::int32_t RacePhase = kPhaseDriving;
   double BannerFrames = 0;  // ticks left for the level banner
   bool Paused = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/dx_input.h"
+#include "world/tick_input.h"
 
 namespace brakkon::world {
 
@@ -17,7 +18,7 @@ struct StateEntry {
   // Opens the state from elsewhere; null where only the state's own layer opens it.
   void (*open)(TWorld& world) = nullptr;
   // One frame tick; null: ticks do nothing.
-  void (*tick)(TWorld& world, int lagCount) = nullptr;
+  void (*tick)(TWorld& world, const TickInput& input) = nullptr;
   // A click acts on the highlighted button; the press sound has been played.
   void (*click)(TWorld& world) = nullptr;
   // True: a typed key acts as a click first (Esc as `escSlot` says).

@@ -345,14 +345,14 @@ TEST_F(SettingsGameTest, RemappedKeysDriveTheRace) {
   // Ctrl is not among the fire keys: it no longer counts as the race's second trigger.
   platform.input.PushKeyDown(vk::kControl);
   DeliverEvents();
-  EXPECT_FALSE(shell().KeyCtrl);
+  EXPECT_FALSE(form().CtrlHeld());
 }
 
 TEST_F(SettingsGameTest, UnchangedKeysKeepCtrlAsTheSecondTrigger) {
   StartEmptyRoad();
   platform.input.PushKeyDown(vk::kControl);
   DeliverEvents();
-  EXPECT_TRUE(shell().KeyCtrl);
+  EXPECT_TRUE(form().CtrlHeld());
 }
 
 TEST_F(SettingsGameTest, VolumesReachTheMixer) {

@@ -161,7 +161,7 @@ class Session {
   }
 
   // Key changes between two ticks. Ctrl reaches the race only as key events,
-  // which set Shell.KeyCtrl; it goes into the key table too, as on a keyboard.
+  // which the form keeps as its Ctrl; it goes into the key table too, as on a keyboard.
   void Hold(KeySet from, KeySet to) {
     for (const KeyName& entry : kKeyNames) {
       const bool was = from.Has(entry.key);
@@ -183,9 +183,9 @@ class Session {
     }
   }
 
-  // Ctrl as a recording has it: the key events that set Shell.KeyCtrl.
+  // Ctrl as a recording has it: the key events the form keeps its Ctrl by.
   void HoldControl(bool held) {
-    if (form_->World().Screens.KeyCtrl == held) return;
+    if (form_->CtrlHeld() == held) return;
     platform::Event event;
     event.type = held ? platform::EventType::kKeyDown : platform::EventType::kKeyUp;
     event.key = platform::vk::kControl;
