@@ -140,7 +140,8 @@ class RaceAtSpeed {
     const double carTop = race.CarSprite->Y;
     for (int s = 1; s <= world::kRoadSlotCount; ++s) {
       const int kind = s;
-      auto* o = new race::TWallSprite(&form.World().MDXSpriteEngine.Engine(), form.World(), kind, s);
+      auto* o = new race::TWallSprite(&form.World().MDXSpriteEngine.Engine(), form.World(),
+                                      static_cast<race::RoadKind>(kind), s);
       const int lane = 1 + (s - 1) % 4;
       if (kind < 17 || kind > 22) o->X = race::LaneCentreX(lane, o->Width);
       // Eight rows, the first entering at the top, the last a frame's travel

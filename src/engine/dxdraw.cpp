@@ -51,23 +51,15 @@ void TDXDraw::ApplyOptions() {
 }
 
 int TDXDraw::RegisterNotifyEvent(TDXDrawListener listener) {
-  const int id = nextListenerId_++;
-  listeners_.push_back(Listener{id, std::move(listener)});
-  return id;
+  return listeners_.Register(std::move(listener));
 }
 
 void TDXDraw::UnRegisterNotifyEvent(int id) {
-  std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
+  listeners_.Unregister(id);
 }
 
 void TDXDraw::Notify(TDXDrawNotifyType type) {
-  // A listener may unregister itself (or another) while being notified.
-  const auto snapshot = listeners_;
-  for (const Listener& listener : snapshot) {
-    const bool stillThere = std::any_of(listeners_.begin(), listeners_.end(),
-                                        [&](const Listener& l) { return l.id == listener.id; });
-    if (stillThere) listener.callback(*this, type);
-  }
+  listeners_.Notify(*this, type);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/notifier_list.h"
 #include "engine/surface.h"
 
 namespace brakkon::platform {
@@ -107,12 +108,7 @@ class TDXDraw {
   bool calledSurfaceInitialize_ = false;
   TDXDrawOptions options_ = 0;
   TDXDrawOptions nowOptions_ = 0;
-  struct Listener {
-    int id;
-    TDXDrawListener callback;
-  };
-  std::vector<Listener> listeners_;
-  int nextListenerId_ = 1;
+  TNotifierList<TDXDraw, TDXDrawNotifyType> listeners_;
 };
 
 }  // namespace brakkon::engine

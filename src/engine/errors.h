@@ -12,11 +12,14 @@ class EEngineError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A class's name cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define BRAKKON_ENGINE_ERROR(Name)    \
   class Name : public EEngineError {  \
    public:                            \
     using EEngineError::EEngineError; \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 BRAKKON_ENGINE_ERROR(EDXDrawError);             // display initialisation and presentation
 BRAKKON_ENGINE_ERROR(EPictureCollectionError);  // picture look-up and initialisation

@@ -19,7 +19,7 @@ namespace {
 // Far above any picture of the game; hostile headers claiming more are refused
 // before anything is allocated.
 constexpr std::int64_t kMaxSidePixels = 16384;
-constexpr std::int64_t kMaxPixels = 16 * 1024 * 1024;
+constexpr std::int64_t kMaxPixels = std::int64_t{16} * 1024 * 1024;
 
 constexpr std::uint32_t kCompressionRgb = 0;
 constexpr std::uint32_t kCompressionRle8 = 1;
@@ -44,7 +44,7 @@ std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask) {
   if (mask == 0) return 0;
   const int shift = std::countr_zero(mask);
   const std::uint32_t field = mask >> shift;
-  const int bits = std::bit_width(field);
+  const int bits = static_cast<int>(std::bit_width(field));
   const std::uint32_t value = (pixel & mask) >> shift;
   if (bits >= 8) return (value >> (bits - 8)) & 0xFF;
   std::uint32_t out = 0;
@@ -175,8 +175,8 @@ void DecodeRow(std::span<const std::uint8_t> row, const DibHeader& h, const Colo
       for (int x = 0; x < width; ++x) out[x] = colors[in[x]];
       break;
     case 16:
-      for (int x = 0; x < width; ++x)
-        out[x] = Rgb565FromRgb(MaskedRgb(in[2 * x] | (in[2 * x + 1] << 8), h.masks));
+      for (int x = 0; x < width; ++x, in += 2)
+        out[x] = Rgb565FromRgb(MaskedRgb(in[0] | (in[1] << 8), h.masks));
       break;
     case 24:
       // Every picture the game ships is 24-bit: this loop is most of the start-up's decoding.
@@ -185,10 +185,9 @@ void DecodeRow(std::span<const std::uint8_t> row, const DibHeader& h, const Colo
             static_cast<std::uint16_t>(((in[2] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[0] >> 3));
       break;
     case 32:
-      for (int x = 0; x < width; ++x) {
-        const std::uint32_t pixel = std::uint32_t{in[4 * x]} | (std::uint32_t{in[4 * x + 1]} << 8) |
-                                    (std::uint32_t{in[4 * x + 2]} << 16) |
-                                    (std::uint32_t{in[4 * x + 3]} << 24);
+      for (int x = 0; x < width; ++x, in += 4) {
+        const std::uint32_t pixel = std::uint32_t{in[0]} | (std::uint32_t{in[1]} << 8) |
+                                    (std::uint32_t{in[2]} << 16) | (std::uint32_t{in[3]} << 24);
         out[x] = Rgb565FromRgb(MaskedRgb(pixel, h.masks));
       }
       break;
@@ -202,7 +201,7 @@ Rgb565Image DecodeUncompressed(ByteReader& in, const DibHeader& h, const Colors5
   for (std::int64_t stored = 0; stored < h.height; ++stored) {
     const std::int64_t y = h.topDown ? stored : h.height - 1 - stored;
     DecodeRow(in.Bytes(static_cast<std::size_t>(rowBytes)), h, colors,
-              &image.pixels[static_cast<std::size_t>(y * h.width)]);
+              &image.pixels[y * h.width]);
   }
   return image;
 }
@@ -280,7 +279,7 @@ Rgb565Image DecodeDib(std::span<const std::uint8_t> data) {
   for (int y = 0; y < image.height; ++y) {
     const std::uint8_t* stored =
         &indices[static_cast<std::size_t>(image.height - 1 - y) * image.width];
-    std::uint16_t* out = &image.pixels[static_cast<std::size_t>(y) * image.width];
+    std::uint16_t* out = &image.pixels[static_cast<std::ptrdiff_t>(y) * image.width];
     for (int x = 0; x < image.width; ++x) out[x] = colors[stored[x]];
   }
   return image;

@@ -3,6 +3,7 @@
 // pixels the game draws with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,7 +23,7 @@ struct Rgb565Image {
 
   Rgb565Image() = default;
   Rgb565Image(int w, int h);
-  std::uint16_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  std::uint16_t At(int x, int y) const { return pixels[static_cast<std::ptrdiff_t>(y) * width + x]; }
 };
 
 // A decoded picture. Empty pictures have width and height 0.

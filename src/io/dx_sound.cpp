@@ -215,23 +215,15 @@ void TDXSound::Restore() {
 }
 
 int TDXSound::RegisterNotifyEvent(TDXSoundListener listener) {
-  const int id = nextListenerId_++;
-  listeners_.push_back(Listener{id, std::move(listener)});
-  return id;
+  return listeners_.Register(std::move(listener));
 }
 
 void TDXSound::UnRegisterNotifyEvent(int id) {
-  std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
+  listeners_.Unregister(id);
 }
 
 void TDXSound::Notify(TDXSoundNotifyType type) {
-  // A listener may unregister itself (or another) while being notified.
-  const auto snapshot = listeners_;
-  for (const Listener& listener : snapshot) {
-    const bool stillThere = std::any_of(listeners_.begin(), listeners_.end(),
-                                        [&](const Listener& l) { return l.id == listener.id; });
-    if (stillThere) listener.callback(*this, type);
-  }
+  listeners_.Notify(*this, type);
 }
 
 void TDirectSoundBuffer::LoadFromWave(const TWave& wave) {
@@ -453,17 +445,22 @@ void TWaveCollection::Restore() {
 }
 
 TDXWaveList::~TDXWaveList() {
-  SetDXSound(nullptr);
+  Release();
 }
 
-void TDXWaveList::SetDXSound(TDXSound* sound) {
-  if (sound == sound_) return;
+void TDXWaveList::Release() {
   if (sound_ != nullptr) {
     sound_->UnRegisterNotifyEvent(listenerId_);
     items_.Finalize();
   }
-  sound_ = sound;
+  sound_ = nullptr;
   listenerId_ = 0;
+}
+
+void TDXWaveList::SetDXSound(TDXSound* sound) {
+  if (sound == sound_) return;
+  Release();
+  sound_ = sound;
   if (sound_ == nullptr) return;
   listenerId_ = sound_->RegisterNotifyEvent([this](TDXSound& sender, TDXSoundNotifyType type) {
     switch (type) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/notifier_list.h"
 #include "engine/errors.h"
 #include "engine/hash_collection.h"
 #include "platform/platform.h"
@@ -131,16 +132,11 @@ class TDXSound {
   void UnRegisterNotifyEvent(int id);
 
  private:
-  struct Listener {
-    int id;
-    TDXSoundListener callback;
-  };
   void Notify(TDXSoundNotifyType type);
 
   platform::IAudio& audio_;
   bool initialized_ = false;
-  int nextListenerId_ = 1;
-  std::vector<Listener> listeners_;
+  engine::TNotifierList<TDXSound, TDXSoundNotifyType> listeners_;
 };
 
 // One device buffer. Until it holds samples it is "not made", and every call on
@@ -280,6 +276,9 @@ class TDXWaveList {
   TDXSound* DXSound() const { return sound_; }
 
  private:
+  // Stops following the device. Unlike SetDXSound it throws nothing, so the destructor calls it.
+  void Release();
+
   TWaveCollection items_;
   TDXSound* sound_ = nullptr;
   int listenerId_ = 0;

@@ -106,7 +106,7 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
   using io::TInputState;
   const bool running = race.RaceRunning;
 
-  if (LatState == 0 || LatState == -3) {
+  if (LatState == TLatState::kFree || LatState == TLatState::kSlowing) {
     if (in.Has(TInputState::InputLeft) && running) {
       SteerLeft();
     } else if (in.Has(TInputState::InputRight) && running) {
@@ -114,7 +114,7 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
     }
   }
 
-  if (LatState == 0) {
+  if (LatState == TLatState::kFree) {
     if (race.ScrollSpeed <= MaxSpeed) SetTurboFlame(world_, false);
     if (race.ScrollSpeed > kNormalTopSpeed) SetTurboFlame(world_, true);
     if (DriftTime == 0) {
@@ -126,7 +126,7 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
     }
   }
 
-  if (race.RacePhase == world::kPhaseDriving && IsOffRoad() && !race.DriftActive) {
+  if (race.RacePhase == world::TRacePhase::kDriving && IsOffRoad() && !race.DriftActive) {
     if (MaxSpeed == SavedMaxSpeed && Accel == SavedAccel) {
       SavedMaxSpeed = MaxSpeed;
       SavedAccel = Accel;
@@ -134,21 +134,21 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
       Accel = SavedAccel / 2;
     }
     if (race.ScrollSpeed > MaxSpeed) {
-      LatState = -3;
+      LatState = TLatState::kSlowing;
       TargetSpeed = MaxSpeed;
     }
   } else if (MaxSpeed != SavedMaxSpeed && Accel != SavedAccel) {
     MaxSpeed = SavedMaxSpeed;
     Accel = SavedAccel;
-    if (LatState == -3 && race.RacePhase == world::kPhaseDriving) {
-      LatState = 0;
+    if (LatState == TLatState::kSlowing && race.RacePhase == world::TRacePhase::kDriving) {
+      LatState = TLatState::kFree;
       TargetSpeed = MaxSpeed;
     }
   }
 
-  if (LatState == 2 || LatState == -2) {
-    const bool right = LatState == 2;
-    if (race.ScrollSpeed == 0) LatState = 0;
+  if (LatState == TLatState::kSkidRight || LatState == TLatState::kSkidLeft) {
+    const bool right = LatState == TLatState::kSkidRight;
+    if (race.ScrollSpeed == 0) LatState = TLatState::kFree;
     SkidLeft -= race.ScrollSpeed / SteerDivisor;
     if (right) {
       SteerRight();
@@ -158,18 +158,18 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
     if (race.ScrollSpeed > TargetSpeed) {
       SlowDown(false, IsOffRoad());
     } else {
-      LatState = 0;
+      LatState = TLatState::kFree;
     }
   }
   if (SkidLeft < 0) {
-    LatState = 0;
+    LatState = TLatState::kFree;
     SkidLeft = 0;
   }
 
-  if (LatState == -3) {
+  if (LatState == TLatState::kSlowing) {
     SetTurboFlame(world_, false);
     if (race.ScrollSpeed > TargetSpeed) SlowDown(in.Has(TInputState::InputDown), IsOffRoad());
-    if (race.ScrollSpeed <= TargetSpeed) LatState = 0;
+    if (race.ScrollSpeed <= TargetSpeed) LatState = TLatState::kFree;
     if (race.ScrollSpeed < 0) race.ScrollSpeed = 0;
   }
 
@@ -178,7 +178,7 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
   // roll backwards for ever.
   if (race.ScrollSpeed < 0 && !in.Has(TInputState::InputDown)) race.ScrollSpeed = 0;
 
-  if (LatState == 0 && DriftTime > 0) {
+  if (LatState == TLatState::kFree && DriftTime > 0) {
     DriftTime -= IntervalSeconds(world_);
     if (DriftTime <= 0) DriftTime = 0;
   }
@@ -252,7 +252,7 @@ void EndBonuses(world::TWorld& world) {
     car->SavedMaxSpeed = car->MaxSpeed;
     car->SavedAccel = car->Accel;
     if (race.ScrollSpeed > car->MaxSpeed) {
-      car->LatState = -3;
+      car->LatState = TLatState::kSlowing;
       car->TargetSpeed = car->MaxSpeed;
     }
   }
@@ -310,7 +310,7 @@ void Fire(world::TWorld& world, bool pressed) {
   if (target->Hits == 3) {
     ShootObject(world, *target);
     if (IsTrafficKind(target->Kind)) race.Score += 20;
-    if (target->Kind == 1 || target->Kind == 2) race.Score += 10;
+    if (target->Kind == RoadKind::kWall05 || target->Kind == RoadKind::kWall10) race.Score += 10;
   }
   spark.Visible = true;
 }

@@ -24,6 +24,15 @@ inline constexpr double kTurboAccel = 0.2;
 // The x that centres an object `width` wide in `lane` (2..4).
 double LaneCentreX(int lane, double width);
 
+// What the car does besides the player's steering and pedals; the numbers are
+// the documented ones.
+enum class TLatState : std::int32_t {
+  kFree = 0,        // steering and pedals as the player works them
+  kSlowing = -3,    // slows to TargetSpeed; steering still works
+  kSkidLeft = -2,   // skids SkidLeft px to the left
+  kSkidRight = 2,   // skids SkidLeft px to the right
+};
+
 class TMyCarSprite : public engine::TImageSprite {
  public:
   // The car of `model` (1..4), in a random road lane near the bottom of the screen.
@@ -47,7 +56,7 @@ class TMyCarSprite : public engine::TImageSprite {
   double MaxSpeed = 0;          // px per tick
   double SavedMaxSpeed = 0;     // before the verge halved them
   double SavedAccel = 0;
-  std::int32_t LatState = 0;  // 0 normal, -3 slowing to TargetSpeed, 2 skid right, -2 skid left
+  TLatState LatState = TLatState::kFree;
   double SkidLeft = 0;        // px of skid still to go
   double DriftTime = 0;       // s during which the pedals do nothing
   double TargetSpeed = 0;     // px per tick that ends a slow-down or a skid

@@ -51,7 +51,7 @@ void CrashCar(world::TWorld& world) {
   TMyCarSprite& car = *race.CarSprite;
   car.Active = false;
   car.TargetSpeed = 0;
-  car.LatState = 0;
+  car.LatState = TLatState::kFree;
   car.DriftTime = kCrashStopTime;
   car.BonusCount = 0;
   race.Crashed = true;

@@ -83,7 +83,7 @@ void StepLevelClock(world::TWorld& world) {
     if (race.TimeLeft <= kTickWarningSeconds) world.Services().PlaySound("Tick", false);
   }
   if (race.TimeLeft == 0) {
-    car.LatState = -3;
+    car.LatState = TLatState::kSlowing;
     car.TargetSpeed = 0;
   }
   if (race.GunActive || race.TurboActive) {
@@ -121,7 +121,7 @@ void SpawnByWeights(world::TWorld& world) {
   const int last = traffic ? 34 : 22;
   for (int k = first; k <= last; ++k) {
     const double r = world.Random.RandInt(kSpawnDraw) / static_cast<double>(kSpawnDraw);
-    if (race.SpawnChance[k] * f > r) SpawnObject(world, k);
+    if (race.SpawnChance[k] * f > r) SpawnObject(world, static_cast<RoadKind>(k));
   }
 }
 
@@ -160,13 +160,13 @@ void StartLevel(world::TWorld& world, std::int32_t level) {
   world::RaceState& race = world.Race;
   world.Services().PlaySound("EngineStart", false);
   world.Services().PlaySound("Engine", false);
-  race.RacePhase = world::kPhaseDriving;
+  race.RacePhase = world::TRacePhase::kDriving;
   race.Level = level;
   race.TimeLeft = LevelTime(level);
   race.ScrollSpeed = 0;
   TMyCarSprite& car = *race.CarSprite;
   car.TargetSpeed = 0;
-  car.LatState = 0;
+  car.LatState = TLatState::kFree;
   car.DriftTime = 0;
   car.PlaceInRandomLane();
   car.SetZ(4);
@@ -185,7 +185,7 @@ void StartLevel(world::TWorld& world, std::int32_t level) {
   race.GameOverPending = false;
 }
 
-void SpawnObject(world::TWorld& world, int kind) {
+void SpawnObject(world::TWorld& world, RoadKind kind) {
   world::RaceState& race = world.Race;
   for (int s = 1; s <= world::kRoadSlotCount; ++s) {
     if (race.SlotUsed[s]) continue;
@@ -292,7 +292,7 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
     if (held.Has(TInputState::InputButton7)) CloseFinishPrompt(world);
   }
 
-  if (!race.Paused && !race.FinishPrompt && race.RacePhase == world::kPhaseDriving) {
+  if (!race.Paused && !race.FinishPrompt && race.RacePhase == world::TRacePhase::kDriving) {
     if (race.BannerFrames > 0) {
       race.BannerFrames -= 1;
       ShowLevelBanner(world, race.Level);
@@ -346,14 +346,14 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
     }
   }
 
-  if (race.RacePhase == world::kPhaseLevelDone) {
+  if (race.RacePhase == world::TRacePhase::kLevelDone) {
     if (race.LevelDoneTimer > 0) {
       race.LevelDoneTimer -= Interval(world);
       race.RaceRunning = false;
       ShowLevelCompleted(world);
       world.EndFrame();
     } else {
-      race.RacePhase = world::kPhaseTimeBonus;
+      race.RacePhase = world::TRacePhase::kTimeBonus;
       race.RaceRunning = true;
     }
   }
@@ -365,7 +365,7 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
   DrawHud(world);
 
   TMyCarSprite& car = *race.CarSprite;
-  if (race.ScrollSpeed == 0 && race.TimeLeft == 0 && race.RacePhase < world::kPhaseFinishPassed &&
+  if (race.ScrollSpeed == 0 && race.TimeLeft == 0 && world::BeforeFinishPassed(race.RacePhase) &&
       !race.TimeOverPending) {
     --race.Lives;
     if (GameOverCheck(world)) return;
@@ -373,26 +373,26 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
     return;
   }
 
-  if (race.RacePhase < world::kPhaseFinishPassed) StepLevelClock(world);
-  if (race.RacePhase == world::kPhaseTimeBonus) StepTimeBonus(world);
+  if (world::BeforeFinishPassed(race.RacePhase)) StepLevelClock(world);
+  if (race.RacePhase == world::TRacePhase::kTimeBonus) StepTimeBonus(world);
   if (race.Crashed) EndBonuses(world);
 
   race.Distance += race.ScrollSpeed;
   const double length = LevelLength(race.Level);
   if (race.ProgressMarker->Y > kMarkerFinishY)
     race.ProgressMarker->Y = kMarkerStartY - race.Distance * kMarkerTrack / length;
-  if (race.Distance + kFinishLead >= length && race.RacePhase == world::kPhaseDriving) {
-    race.RacePhase = world::kPhaseFinishOnRoad;
-    SpawnObject(world, kFinishLineKind);
+  if (race.Distance + kFinishLead >= length && race.RacePhase == world::TRacePhase::kDriving) {
+    race.RacePhase = world::TRacePhase::kFinishOnRoad;
+    SpawnObject(world, RoadKind::kFinishLine);
   }
-  if (race.Distance >= length && race.RacePhase == world::kPhaseFinishOnRoad) {
-    car.LatState = -3;
+  if (race.Distance >= length && race.RacePhase == world::TRacePhase::kFinishOnRoad) {
+    car.LatState = TLatState::kSlowing;
     car.TargetSpeed = 0;
-    race.RacePhase = world::kPhaseFinishPassed;
+    race.RacePhase = world::TRacePhase::kFinishPassed;
   }
-  if (race.ScrollSpeed == 0 && race.RacePhase == world::kPhaseFinishPassed) {
+  if (race.ScrollSpeed == 0 && race.RacePhase == world::TRacePhase::kFinishPassed) {
     world.Services().PlaySound("LevelFinish", false);
-    race.RacePhase = world::kPhaseLevelDone;
+    race.RacePhase = world::TRacePhase::kLevelDone;
     race.LevelDoneTimer = kLevelDoneMs;
     car.Active = false;
     race.RaceRunning = false;
@@ -401,7 +401,7 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
 
   SweepRoadObjects(world);
   TrackCrashBlast(world);
-  if (race.ScrollSpeed > 0 && race.RacePhase == world::kPhaseDriving) SpawnByWeights(world);
+  if (race.ScrollSpeed > 0 && race.RacePhase == world::TRacePhase::kDriving) SpawnByWeights(world);
 
   const bool up = held.Has(TInputState::InputUp);
   if (!race.UpPrev && up && race.TurboActive) world.Services().PlaySound("EngineAccel", false);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "race/road_objects.h"
 #include "world/state_entry.h"
 
 namespace brakkon::world {
@@ -25,7 +26,7 @@ void StartLevel(world::TWorld& world, std::int32_t level);
 // The state-1 tick, after the shell has refreshed the input states.
 void RaceTick(world::TWorld& world, const world::TickInput& input);
 // Puts one object of `kind` into the first free slot where it finds a place.
-void SpawnObject(world::TWorld& world, int kind);
+void SpawnObject(world::TWorld& world, RoadKind kind);
 void FreeRoadObjects(world::TWorld& world);
 
 void PauseRace(world::TWorld& world);

@@ -13,44 +13,84 @@
 namespace brakkon::race {
 namespace {
 
-constexpr std::array<const char*, kFinishLineKind + 1> kKindImages = {
-    "",
-    "Wall05",
-    "Wall10",
-    "Spike10",
-    "Water10",
-    "Water05",
-    "Stone05",
-    "StoneSmall05",
-    "Crack",
-    "Rabbit",
-    "Bonus10",
-    "Bonus20",
-    "Bonus50",
-    "Bonus100",
-    "BonusGun",
-    "BonusTurbo",
-    "BonusLive",
-    "SignLeftBlue",
-    "SignLeftRed",
-    "SignRightBlue",
-    "SignRightRed",
-    "WallLeft",
-    "WallRight",
-    "Car5",
-    "Car6",
-    "Car7",
-    "Car8",
-    "Car9",
-    "Car10",
-    "Car5_Inv",
-    "Car6_Inv",
-    "Car7_Inv",
-    "Car8_Inv",
-    "Car9_Inv",
-    "Car10_Inv",
-    "FinishLine",
+struct KindImage {
+  RoadKind kind;
+  const char* image;
 };
+
+// Each kind's picture in the race pictures, in the kinds' order.
+constexpr std::array<KindImage, 35> kKindImages = {{
+    {RoadKind::kWall05, "Wall05"},
+    {RoadKind::kWall10, "Wall10"},
+    {RoadKind::kSpike, "Spike10"},
+    {RoadKind::kWater10, "Water10"},
+    {RoadKind::kWater05, "Water05"},
+    {RoadKind::kStone05, "Stone05"},
+    {RoadKind::kStoneSmall05, "StoneSmall05"},
+    {RoadKind::kCrack, "Crack"},
+    {RoadKind::kRabbit, "Rabbit"},
+    {RoadKind::kBonus10, "Bonus10"},
+    {RoadKind::kBonus20, "Bonus20"},
+    {RoadKind::kBonus50, "Bonus50"},
+    {RoadKind::kBonus100, "Bonus100"},
+    {RoadKind::kBonusGun, "BonusGun"},
+    {RoadKind::kBonusTurbo, "BonusTurbo"},
+    {RoadKind::kBonusLife, "BonusLive"},
+    {RoadKind::kSignLeftBlue, "SignLeftBlue"},
+    {RoadKind::kSignLeftRed, "SignLeftRed"},
+    {RoadKind::kSignRightBlue, "SignRightBlue"},
+    {RoadKind::kSignRightRed, "SignRightRed"},
+    {RoadKind::kWallLeft, "WallLeft"},
+    {RoadKind::kWallRight, "WallRight"},
+    {RoadKind::kCar5, "Car5"},
+    {RoadKind::kCar6, "Car6"},
+    {RoadKind::kCar7, "Car7"},
+    {RoadKind::kCar8, "Car8"},
+    {RoadKind::kCar9, "Car9"},
+    {RoadKind::kCar10, "Car10"},
+    {RoadKind::kCar5Inv, "Car5_Inv"},
+    {RoadKind::kCar6Inv, "Car6_Inv"},
+    {RoadKind::kCar7Inv, "Car7_Inv"},
+    {RoadKind::kCar8Inv, "Car8_Inv"},
+    {RoadKind::kCar9Inv, "Car9_Inv"},
+    {RoadKind::kCar10Inv, "Car10_Inv"},
+    {RoadKind::kFinishLine, "FinishLine"},
+}};
+
+constexpr int Number(RoadKind kind) {
+  return static_cast<int>(kind);
+}
+
+constexpr bool ImagesInKindOrder() {
+  for (std::size_t i = 0; i < kKindImages.size(); ++i) {
+    if (Number(kKindImages[i].kind) != static_cast<int>(i) + 1) return false;
+  }
+  return true;
+}
+static_assert(ImagesInKindOrder(), "kKindImages is looked up by kind");
+
+const char* ImageOf(RoadKind kind) {
+  return kKindImages[static_cast<std::size_t>(Number(kind) - 1)].image;
+}
+
+// `kind` lies in first..last in the kinds' order.
+constexpr bool Between(RoadKind kind, RoadKind first, RoadKind last) {
+  return Number(first) <= Number(kind) && Number(kind) <= Number(last);
+}
+
+bool IsRoadSideKind(RoadKind kind) {
+  return Between(kind, RoadKind::kSignLeftBlue, RoadKind::kWallRight);
+}
+
+bool IsNotShootable(RoadKind kind) {
+  return Between(kind, RoadKind::kSpike, RoadKind::kRabbit) || IsRoadSideKind(kind) ||
+         kind == RoadKind::kFinishLine;
+}
+
+bool IsLeftSideKind(RoadKind kind) {
+  return kind == RoadKind::kSignLeftBlue || kind == RoadKind::kSignLeftRed ||
+         kind == RoadKind::kWallLeft;
+}
 
 constexpr double kLeftSideX = 140;   // px: signs and walls left of the road
 constexpr double kRightSideX = 630;  // px: right of the road
@@ -65,14 +105,6 @@ constexpr double kSpikeSpeed = 50.0 / 14;
 constexpr double kSpikeDriftTime = 10;  // s
 constexpr double kWallStopTime = 2;     // s
 constexpr double kTouchMargin = 0.9;    // of the object's width
-
-bool IsNotShootable(int kind) {
-  return (kind >= 3 && kind <= 9) || (kind >= 17 && kind <= 22) || kind == kFinishLineKind;
-}
-
-bool IsRoadSideKind(int kind) {
-  return kind >= 17 && kind <= 22;
-}
 
 double IntervalSeconds(const world::TWorld& world) {
   return world.MDXTimer.Interval() / 1000.0;
@@ -91,11 +123,11 @@ void BecomeExplosion(world::TWorld& world, TWallSprite& o, const char* image, do
 
 }  // namespace
 
-bool IsTrafficKind(int kind) {
-  return kind >= 23 && kind <= 34;
+bool IsTrafficKind(RoadKind kind) {
+  return Between(kind, RoadKind::kCar5, RoadKind::kCar10Inv);
 }
 
-TWallSprite::TWallSprite(engine::TSprite* parent, world::TWorld& world, int kind, int slot)
+TWallSprite::TWallSprite(engine::TSprite* parent, world::TWorld& world, RoadKind kind, int slot)
     : engine::TImageSprite(parent), world_(world) {
   Remove = false;
   Slot = slot;
@@ -106,23 +138,23 @@ TWallSprite::TWallSprite(engine::TSprite* parent, world::TWorld& world, int kind
   NotShootable = IsNotShootable(kind);
   Lane = 2 + world.Random.RandInt(3);
   Moving = IsTrafficKind(kind);
-  if (kind >= 23 && kind <= 28) {
+  if (Between(kind, RoadKind::kCar5, RoadKind::kCar10)) {
     if (Lane != 3) Lane = 4;
     OwnSpeed = -(world.Random.RandInt(180) + 20) / 14.0;
-  } else if (kind >= 29 && kind <= 34) {
+  } else if (Between(kind, RoadKind::kCar5Inv, RoadKind::kCar10Inv)) {
     if (Lane != 3) Lane = 2;
     OwnSpeed = (world.Random.RandInt(40) + 20) / 14.0;
   }
-  Image = &world.MDXImageList3.Items().ItemByName(kKindImages[kind]);
+  Image = &world.MDXImageList3.Items().ItemByName(ImageOf(kind));
   Width = Image->Width();
   Height = Image->Height();
   Y = -Height;
   SetZ(Moving ? 3 : 2);
-  if (kind <= 16 || IsTrafficKind(kind)) {
+  if (Between(kind, RoadKind::kWall05, RoadKind::kBonusLife) || IsTrafficKind(kind)) {
     X = LaneCentreX(Lane, Width);
-  } else if (kind == 17 || kind == 18 || kind == 21) {
+  } else if (IsLeftSideKind(kind)) {
     X = kLeftSideX;
-  } else if (kind == 19 || kind == 20 || kind == 22) {
+  } else if (IsRoadSideKind(kind)) {
     X = kRightSideX;
   } else {
     X = kLaneBounds[1];
@@ -157,7 +189,7 @@ void TWallSprite::Crash(const char* explosionImage) {
 void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
   world::RaceState& race = world_.Race;
   if (other == nullptr || other != race.CarSprite) return;
-  if (race.RacePhase > world::kPhaseFinishOnRoad) return;
+  if (!world::BeforeFinishPassed(race.RacePhase)) return;
   TMyCarSprite& c = *race.CarSprite;
   // A touch of the object's outer tenth on either side does not count.
   if (!(c.X - X <= kTouchMargin * Width && (X + Width) - (c.X + c.Width) <= kTouchMargin * Width))
@@ -167,9 +199,9 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
 
   double& speed = race.ScrollSpeed;
   switch (Kind) {
-    case 1:
-    case 2:
-      Crash(Kind == 1 ? "ExplosionSmall" : "ExplosionBig");
+    case RoadKind::kWall05:
+    case RoadKind::kWall10:
+      Crash(Kind == RoadKind::kWall05 ? "ExplosionSmall" : "ExplosionBig");
       if (speed > kWallCrashSpeed) {
         CrashCar(world_);
       } else {
@@ -178,57 +210,57 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
         speed = 0;
       }
       break;
-    case 3:
+    case RoadKind::kSpike:
       world_.Services().PlaySound("Spike", false);
       c.TargetSpeed = kSpikeSpeed;
       c.DriftTime = kSpikeDriftTime;
-      c.LatState = -3;
+      c.LatState = TLatState::kSlowing;
       race.DriftActive = true;
       break;
-    case 4:
-    case 5: {
+    case RoadKind::kWater10:
+    case RoadKind::kWater05: {
       world_.Services().PlaySound("Water", false);
       const int r = world_.Random.RandInt(2);
       c.TargetSpeed = speed > kWaterSpeedLoss ? speed - kWaterSpeedLoss : speed;
       if (Lane == 4) {
-        c.LatState = -2;
+        c.LatState = TLatState::kSkidLeft;
         c.SkidLeft = kLaneBounds[3] - kLaneBounds[2];
       } else if (r == 0) {
-        c.LatState = -2;
+        c.LatState = TLatState::kSkidLeft;
         c.SkidLeft = kLaneBounds[Lane - 1] - kLaneBounds[Lane - 2];
       } else {
-        c.LatState = 2;
+        c.LatState = TLatState::kSkidRight;
         c.SkidLeft = kLaneBounds[Lane] - kLaneBounds[Lane - 1];
       }
       break;
     }
-    case 6:
-    case 7:
-    case 8: {
+    case RoadKind::kStone05:
+    case RoadKind::kStoneSmall05:
+    case RoadKind::kCrack: {
       static constexpr double kReduction[] = {100.0 / 14, 40.0 / 14, 20.0 / 14};
-      const double reduction = kReduction[Kind - 6];
-      if (Kind == 6) world_.Services().PlaySound("Stone", false);
+      const double reduction = kReduction[Number(Kind) - Number(RoadKind::kStone05)];
+      if (Kind == RoadKind::kStone05) world_.Services().PlaySound("Stone", false);
       // A slower car keeps its previous target.
       if (speed > reduction) c.TargetSpeed = speed - reduction;
-      c.LatState = -3;
+      c.LatState = TLatState::kSlowing;
       break;
     }
-    case 9:
+    case RoadKind::kRabbit:
       world_.Services().PlaySound("Rabbit", false);
       race.Score = race.Score >= 100 ? race.Score - 100 : 0;
       Remove = true;
       break;
-    case 10:
-    case 11:
-    case 12:
-    case 13: {
+    case RoadKind::kBonus10:
+    case RoadKind::kBonus20:
+    case RoadKind::kBonus50:
+    case RoadKind::kBonus100: {
       static constexpr int kPoints[] = {10, 20, 50, 100};
-      race.Score += kPoints[Kind - 10];
+      race.Score += kPoints[Number(Kind) - Number(RoadKind::kBonus10)];
       Remove = true;
       world_.Services().PlaySound("ScoreGet", false);
       break;
     }
-    case 14:
+    case RoadKind::kBonusGun:
       world_.Services().PlaySound("BonusGet", false);
       if (race.GunActive) {
         c.BonusCount = 10;
@@ -239,7 +271,7 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
       }
       Remove = true;
       break;
-    case 15:
+    case RoadKind::kBonusTurbo:
       world_.Services().PlaySound("BonusGet", false);
       if (race.TurboActive) {
         c.BonusCount = 10;
@@ -254,7 +286,7 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
       }
       Remove = true;
       break;
-    case 16:
+    case RoadKind::kBonusLife:
       world_.Services().PlaySound("ScoreGet", false);
       ++race.Lives;
       Remove = true;

@@ -12,15 +12,53 @@ class TWorld;
 
 namespace brakkon::race {
 
-inline constexpr std::int32_t kFinishLineKind = 35;
+// The kinds of road object. The numbers are the documented ones: the spawn
+// weights are kept by them, and kinds 1..34 are the ones that spawn by weight.
+enum class RoadKind : std::int32_t {
+  kWall05 = 1,
+  kWall10,
+  kSpike,
+  kWater10,
+  kWater05,
+  kStone05,
+  kStoneSmall05,
+  kCrack,
+  kRabbit,
+  kBonus10,
+  kBonus20,
+  kBonus50,
+  kBonus100,
+  kBonusGun,
+  kBonusTurbo,
+  kBonusLife,
+  kSignLeftBlue,  // 17..22 stand beside the road
+  kSignLeftRed,
+  kSignRightBlue,
+  kSignRightRed,
+  kWallLeft,
+  kWallRight,
+  kCar5,  // 23..28: traffic coming the other way
+  kCar6,
+  kCar7,
+  kCar8,
+  kCar9,
+  kCar10,
+  kCar5Inv,  // 29..34: traffic going the car's way
+  kCar6Inv,
+  kCar7Inv,
+  kCar8Inv,
+  kCar9Inv,
+  kCar10Inv,
+  kFinishLine,  // 35: never spawned by weight
+};
 
-bool IsTrafficKind(int kind);  // 23..34
+bool IsTrafficKind(RoadKind kind);
 
 class TWallSprite : public engine::TImageSprite {
  public:
   // Builds an object of `kind` for `slot` and tries to place it; the caller
   // frees it when Placed is false.
-  TWallSprite(engine::TSprite* parent, world::TWorld& world, int kind, int slot);
+  TWallSprite(engine::TSprite* parent, world::TWorld& world, RoadKind kind, int slot);
   // Frees its slot.
   ~TWallSprite() override;
   void MoveSelf(int moveAmount) override;
@@ -30,7 +68,7 @@ class TWallSprite : public engine::TImageSprite {
   bool Remove = false;  // collected: the next sweep frees it
   std::int32_t Hits = 0;
   bool Destroyed = false;  // shot to pieces
-  std::int32_t Kind = 0;
+  RoadKind Kind = RoadKind::kWall05;
   bool NotShootable = false;
   std::int32_t Lane = 0;
   bool Placed = false;

@@ -12,7 +12,7 @@
 namespace brakkon::screens {
 namespace {
 
-constexpr int kOwnMenuSlot = 1;
+constexpr int kOwnMenuSlot = kStartSlot;
 constexpr int kFirstCarSlot = 7;
 constexpr int kLastCarSlot = 10;
 constexpr std::array<int, 4> kCarX = {41, 162, 282, 406};  // px
@@ -49,10 +49,7 @@ void CloseCarSelect(world::TWorld& world) {
   auto& s = world.Screens;
   delete s.CarSelectBackground;
   s.CarSelectBackground = nullptr;
-  for (int slot = kFirstCarSlot; slot <= kLastCarSlot; ++slot) {
-    delete s.Buttons[slot];
-    s.Buttons[slot] = nullptr;
-  }
+  FreeButtons(world, kFirstCarSlot, kLastCarSlot);
   world.MDXTimer.SetEnabled(false);
 }
 

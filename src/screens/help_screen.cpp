@@ -9,7 +9,7 @@
 namespace brakkon::screens {
 namespace {
 
-constexpr int kOwnMenuSlot = 4;
+constexpr int kOwnMenuSlot = kHelpSlot;
 constexpr int kPreviousSlot = 7;
 constexpr int kNextSlot = 8;
 constexpr int kPageCount = static_cast<int>(HelpPages.size());
@@ -44,10 +44,7 @@ void CloseHelp(world::TWorld& world) {
   auto& s = world.Screens;
   delete s.HelpSprite;
   s.HelpSprite = nullptr;
-  for (int slot : {kPreviousSlot, kNextSlot}) {
-    delete s.Buttons[slot];
-    s.Buttons[slot] = nullptr;
-  }
+  FreeButtons(world, kPreviousSlot, kNextSlot);
   world.MDXTimer.SetEnabled(false);
 }
 

@@ -13,7 +13,7 @@
 namespace brakkon::screens {
 namespace {
 
-constexpr int kOwnMenuSlot = 3;
+constexpr int kOwnMenuSlot = kHighScoresSlot;
 constexpr int kClearSlot = 7;
 constexpr int kViewOnlineSlot = 8;
 
@@ -48,10 +48,7 @@ void CloseHighScores(world::TWorld& world) {
   auto& s = world.Screens;
   delete s.HighScoreBackground;
   s.HighScoreBackground = nullptr;
-  for (int slot : {kClearSlot, kViewOnlineSlot}) {
-    delete s.Buttons[slot];
-    s.Buttons[slot] = nullptr;
-  }
+  FreeButtons(world, kClearSlot, kViewOnlineSlot);
   world.MDXTimer.SetEnabled(false);
 }
 

@@ -33,7 +33,7 @@ constexpr std::array<MenuSlot, 6> kSlots = {{
     {"MainMenu_ExitActive", "MainMenu_ExitInactive", 0, 424, "ExitCaption"},
 }};
 
-constexpr int kMenuSlotCount = 6;
+constexpr int kMenuSlotCount = kExitSlot;
 constexpr int kButtonsStartX = 800;  // px: off the right edge
 constexpr int kButtonsStopX = 558;   // px: sliding stops once at or left of it
 constexpr int kButtonStep = 7;       // px per tick
@@ -56,7 +56,7 @@ void InteractiveStep(world::TWorld& world, io::TInputStates held) {
     s.ScreenCaption->Image =
         &world.MDXImageList.Items().ItemByName(kSlots[s.ActiveButton - 1].hintCaption);
   }
-  if (s.MenuEntry == 3) {
+  if (s.MenuEntry == kEntryHighScores) {
     OpenHighScores(world);
     s.MenuEntry = 0;
   }
@@ -89,8 +89,8 @@ void ShowMainMenu(world::TWorld& world, bool full, int entry) {
   s.MenuEntry = entry;
   if (full) {
     world.Services().StartMusic();
-    if (entry == 0) s.ActiveButton = 1;
-    if (entry == 3) s.ActiveButton = 3;
+    if (entry == 0) s.ActiveButton = kStartSlot;
+    if (entry == kEntryHighScores) s.ActiveButton = kHighScoresSlot;
     s.MenuPhase = kPanelsSliding;
     s.ScrollBackground->Image = &world.MDXImageList.Items().ItemByName("MainMenuBackground");
     engine::TSprite* root = &world.MDXSpriteEngine.Engine();
@@ -130,10 +130,7 @@ void MainMenuTick(world::TWorld& world, const world::TickInput& input) {
 
 void CloseMainMenu(world::TWorld& world) {
   auto& s = world.Screens;
-  for (int i = 1; i <= s.ButtonCount; ++i) {
-    delete s.Buttons[i];
-    s.Buttons[i] = nullptr;
-  }
+  FreeButtons(world, 1, s.ButtonCount);
   s.ButtonCount = 0;
   delete s.ScreenCaption;
   delete s.UpPanel;
@@ -146,22 +143,22 @@ void MainMenuClick(world::TWorld& world) {
   auto& s = world.Screens;
   if (s.MenuPhase != kInteractive) return;
   switch (s.ActiveButton) {
-    case 1:
+    case kStartSlot:
       OpenCarSelect(world);
       break;
-    case 2:
+    case kOptionsSlot:
       OpenOptions(world);
       break;
-    case 3:
+    case kHighScoresSlot:
       OpenHighScores(world);
       break;
-    case 4:
+    case kHelpSlot:
       OpenHelp(world);
       break;
-    case 5:
+    case kVisitWebSlot:
       world.Services().OpenAddress(records::WebSiteAddress(world.Records.ScoreHost));
       break;
-    case 6:
+    case kExitSlot:
       CloseMainMenu(world);
       world.Services().Exit();
       break;

@@ -9,6 +9,15 @@ class TWorld;
 
 namespace brakkon::screens {
 
+// The main menu's button slots. A sub-screen shown beside the menu keeps its
+// own entry's slot highlighted and goes back by it.
+inline constexpr int kStartSlot = 1;
+inline constexpr int kOptionsSlot = 2;
+inline constexpr int kHighScoresSlot = 3;
+inline constexpr int kHelpSlot = 4;
+inline constexpr int kVisitWebSlot = 5;
+inline constexpr int kExitSlot = 6;
+
 // Full build (panels and buttons slide in, menu music; entry 3 opens the
 // high-score screen once the buttons rest) or re-entry from a sub-screen.
 void ShowMainMenu(world::TWorld& world, bool full, int entry);

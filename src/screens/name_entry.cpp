@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "records/high_scores.h"
 #include "records/score_submission.h"
 #include "world/bitmap_text.h"
@@ -24,8 +25,6 @@ constexpr int kCursorMinX = 398;
 constexpr int kCursorY = 265;
 constexpr int kNameRightLimit = 579;  // px: letters stop once the name reaches it
 constexpr std::int32_t kBlinkMs = 500;
-constexpr char kEnter = 13;
-constexpr char kBackspace = 8;
 
 constexpr std::string_view kPickerCycle = "ABCDEFGHIJKLMNOPQRSTUVWXYZ ";
 
@@ -123,12 +122,12 @@ void PlaceNameCursor(world::TWorld& world) {
 
 void NameEntryKeyPress(world::TWorld& world, char key) {
   auto& s = world.Screens;
-  if (key == kEnter) {
+  if (key == platform::vk::kReturn) {
     StoreResult(world);
     OpenSendPrompt(world);
     return;
   }
-  if (key == kBackspace) {
+  if (key == platform::vk::kBack) {
     if (!s.PlayerName.empty()) s.PlayerName.pop_back();
     return;
   }
@@ -146,7 +145,7 @@ void NameEntryKeyPress(world::TWorld& world, char key) {
 void NameEntryPad(world::TWorld& world, io::TInputStates pressed) {
   using io::TInputState;
   auto& s = world.Screens;
-  if (pressed.Has(TInputState::InputLeft) || pressed.Has(io::kPadB)) TypeKey(world, kBackspace);
+  if (pressed.Has(TInputState::InputLeft) || pressed.Has(io::kPadB)) TypeKey(world, platform::vk::kBack);
   if (pressed.Has(TInputState::InputRight) && !s.PlayerName.empty() && LetterFits(s))
     s.PadSlotAt = static_cast<std::int32_t>(s.PlayerName.size());
   const int step =
@@ -168,7 +167,7 @@ void NameEntryPad(world::TWorld& world, io::TInputStates pressed) {
     }
     s.PadSlotAt = -1;
   }
-  if (pressed.Has(io::kPadStart) || pressed.Has(io::kPadA)) TypeKey(world, kEnter);
+  if (pressed.Has(io::kPadStart) || pressed.Has(io::kPadA)) TypeKey(world, platform::vk::kReturn);
 }
 
 void StoreResult(world::TWorld& world) {
@@ -207,10 +206,7 @@ void SendPromptTick(world::TWorld& world, const world::TickInput& input) {
 
 void CloseSendPrompt(world::TWorld& world) {
   auto& s = world.Screens;
-  for (int i = 1; i <= s.ButtonCount; ++i) {
-    delete s.Buttons[i];
-    s.Buttons[i] = nullptr;
-  }
+  FreeButtons(world, 1, s.ButtonCount);
   s.ButtonCount = 0;
   delete s.ScreenCaption;
   s.ScreenCaption = nullptr;

@@ -1,6 +1,7 @@
 // The options screen: display mode, music and sound toggles and the country field.
 #include "screens/options_screen.h"
 
+#include "platform/platform.h"
 #include "world/bitmap_text.h"
 #include "screens/main_menu.h"
 #include "screens/widgets.h"
@@ -10,7 +11,7 @@
 namespace brakkon::screens {
 namespace {
 
-constexpr int kOwnMenuSlot = 2;
+constexpr int kOwnMenuSlot = kOptionsSlot;
 constexpr int kDisplaySlot = 7;
 constexpr int kMusicSlot = 8;
 constexpr int kSoundSlot = 9;
@@ -27,9 +28,6 @@ constexpr int kCursorY = 312;        // px, just under the country text
 constexpr int kCountryRightX = 500;  // px, typing stops once the text ends here less the cursor
 constexpr int kBlinkMs = 500;
 
-constexpr char kBackspace = 8;
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 
 int RowY(int row) {
   return kFirstRowY + 5 + kRowPitch * row;
@@ -101,7 +99,7 @@ void BlinkCursor(world::TWorld& world) {
 
 void CountryKeyPress(world::TWorld& world, char key) {
   std::string& country = world.Records.Options.Country;
-  if (key == kBackspace) {
+  if (key == platform::vk::kBack) {
     if (!country.empty()) country.pop_back();
     return;
   }
@@ -142,10 +140,7 @@ void OpenOptions(world::TWorld& world) {
 
 void CloseOptions(world::TWorld& world) {
   auto& s = world.Screens;
-  for (int slot = kDisplaySlot; slot <= kCountrySlot; ++slot) {
-    delete s.Buttons[slot];
-    s.Buttons[slot] = nullptr;
-  }
+  FreeButtons(world, kDisplaySlot, kCountrySlot);
   delete s.OptionsBackgroundSprite;
   s.OptionsBackgroundSprite = nullptr;
   delete s.CursorSprite;
@@ -229,8 +224,8 @@ void OptionsClick(world::TWorld& world) {
 
 void OptionsKeyPress(world::TWorld& world, char key) {
   auto& s = world.Screens;
-  if (key == kEnter) world.Services().Click();
-  if (key == kEsc) {
+  if (key == platform::vk::kReturn) world.Services().Click();
+  if (key == platform::vk::kEscape) {
     s.ActiveButton = kOwnMenuSlot;
     world.Services().Click();
     return;

@@ -62,6 +62,14 @@ void SettleStep(world::ScreenState& s, int next, int fallback) {
 
 }  // namespace
 
+void FreeButtons(world::TWorld& world, int first, int last) {
+  auto& buttons = world.Screens.Buttons;
+  for (int slot = first; slot <= last; ++slot) {
+    delete buttons[slot];
+    buttons[slot] = nullptr;
+  }
+}
+
 void RefreshButtons(world::TWorld& world) {
   auto& s = world.Screens;
   for (int i = 1; i <= s.ButtonCount; ++i) {

@@ -35,6 +35,8 @@ class TMenuButton : public engine::TImageSprite {
   world::TWorld& world_;
 };
 
+// Frees the buttons in slots first..last and empties the slots.
+void FreeButtons(world::TWorld& world, int first, int last);
 // Un-highlights every live slot but the active one and highlights that one,
 // sounding each change of highlight once.
 void RefreshButtons(world::TWorld& world);

@@ -24,12 +24,20 @@ using race::TWallSprite;
 inline constexpr int kRoadSlotCount = 30;   // road objects alive at once, slots 1..30
 inline constexpr int kSpawnKindCount = 34;  // kinds with a spawn weight; 35 is the finish line
 
-// Phases of a level; the numbers are the documented ones.
-inline constexpr std::int32_t kPhaseDriving = 0;
-inline constexpr std::int32_t kPhaseFinishOnRoad = 1;
-inline constexpr std::int32_t kPhaseFinishPassed = 2;
-inline constexpr std::int32_t kPhaseLevelDone = 25;
-inline constexpr std::int32_t kPhaseTimeBonus = 3;
+// Phases of a level, in the order they come; the numbers are the documented
+// ones, so the order is not theirs (the time bonus, 3, follows 25).
+enum class TRacePhase : std::int32_t {
+  kDriving = 0,
+  kFinishOnRoad = 1,   // the finish line is on the road ahead
+  kFinishPassed = 2,   // the car rolls out past the line
+  kLevelDone = 25,     // "level completed" shows
+  kTimeBonus = 3,      // the seconds left count into the score
+};
+
+// The car has not passed the finish line: the clock runs and the road's objects count.
+inline bool BeforeFinishPassed(TRacePhase phase) {
+  return phase == TRacePhase::kDriving || phase == TRacePhase::kFinishOnRoad;
+}
 
 struct RaceState {
   std::int32_t Level = 0;  // from 1
@@ -45,7 +53,7 @@ struct RaceState {
       0;  // px per tick, of the car, the road and the background; 0 outside the race
   bool RaceRunning = false;  // the race world moves in this tick
   io::TInputStates Held;     // the input states of this tick
-  std::int32_t RacePhase = kPhaseDriving;
+  TRacePhase RacePhase = TRacePhase::kDriving;
   double BannerFrames = 0;  // ticks left for the level banner
   bool Paused = false;
   bool FinishPrompt = false;  // "FINISH RACE? Y/N" is open

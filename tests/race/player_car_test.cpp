@@ -67,7 +67,7 @@ TEST_F(PlayerCarTest, TheVergeHalvesTheTopSpeedUntilTheCarIsBackOnTheRoad) {
   Ticks(1);
   EXPECT_DOUBLE_EQ(car().MaxSpeed, race::kNormalTopSpeed / 2);
   EXPECT_DOUBLE_EQ(car().Accel, 0.05);
-  EXPECT_EQ(car().LatState, -3);
+  EXPECT_EQ(static_cast<int>(car().LatState), -3);
   // Coasting on the verge loses 0.05 a tick, braking 0.2.
   const double before = race().ScrollSpeed;
   Ticks(1);
@@ -80,7 +80,7 @@ TEST_F(PlayerCarTest, TheVergeHalvesTheTopSpeedUntilTheCarIsBackOnTheRoad) {
   Ticks(1);
   EXPECT_DOUBLE_EQ(car().MaxSpeed, race::kNormalTopSpeed);
   EXPECT_DOUBLE_EQ(car().Accel, 0.1);
-  EXPECT_EQ(car().LatState, 0);
+  EXPECT_EQ(static_cast<int>(car().LatState), 0);
 }
 
 TEST_F(PlayerCarTest, DuringDriftThePedalsAreDeadButSteeringWorks) {
@@ -95,7 +95,7 @@ TEST_F(PlayerCarTest, DuringDriftThePedalsAreDeadButSteeringWorks) {
   EXPECT_LT(car().X, 400);
   EXPECT_NEAR(car().DriftTime, 0.97, 1e-9);
   // Only counted down while no skid or slow-down runs.
-  car().LatState = -3;
+  car().LatState = race::TLatState::kSlowing;
   car().TargetSpeed = 0;
   Ticks(1);
   EXPECT_NEAR(car().DriftTime, 0.97, 1e-9);
@@ -109,13 +109,13 @@ TEST_F(PlayerCarTest, WaterAtTopSpeedSkidsALaneWide) {
   race::TWallSprite& water = PlaceObject(4, race::LaneCentreX(3, 96), car().Y);
   water.Lane = 3;
   Ticks(1);  // the water is met after the car has moved: the skid starts next tick
-  ASSERT_NE(car().LatState, 0);
+  ASSERT_NE(static_cast<int>(car().LatState), 0);
   EXPECT_NEAR(car().TargetSpeed, race::kNormalTopSpeed - 100.0 / 14, 1e-9);
-  const int dir = car().LatState > 0 ? 1 : -1;
+  const int dir = static_cast<int>(car().LatState) > 0 ? 1 : -1;
   Ticks(1);
   EXPECT_NEAR((car().X - startX) * dir, race::kNormalTopSpeed / 1.8, 1e-9);  // about 9.9
   EXPECT_NEAR(race().ScrollSpeed, race::kNormalTopSpeed - 0.2, 1e-9);
-  TickUntil([&] { return car().LatState == 0; }, 100);
+  TickUntil([&] { return static_cast<int>(car().LatState) == 0; }, 100);
   // One lane over: 109 px to the left, 110 to the right, plus the last step.
   EXPECT_NEAR(std::fabs(car().X - startX), dir > 0 ? 110 : 109, 10);
 }
@@ -185,7 +185,7 @@ TEST_F(PlayerCarTest, TheGunTakenWithTheTurboOnDropsTheTurboAtOnce) {
   EXPECT_FALSE(race().TurboActive);
   EXPECT_EQ(car().BonusCount, 10);
   EXPECT_DOUBLE_EQ(car().MaxSpeed, race::kNormalTopSpeed);
-  EXPECT_EQ(car().LatState, -3);
+  EXPECT_EQ(static_cast<int>(car().LatState), -3);
   EXPECT_DOUBLE_EQ(car().TargetSpeed, race::kNormalTopSpeed);
 }
 
@@ -203,7 +203,7 @@ TEST_F(PlayerCarTest, TheTurboAcceleratesToItsOwnTopSpeedAndRunsOut) {
   TickUntil([&] { return !race().TurboActive; }, 35 * 11);
   EXPECT_EQ(SoundPlays("BonusLost"), lost + 1);
   EXPECT_EQ(race().BonusBody, nullptr);
-  TickUntil([&] { return car().LatState == 0; }, 100);
+  TickUntil([&] { return static_cast<int>(car().LatState) == 0; }, 100);
   EXPECT_LE(race().ScrollSpeed, race::kNormalTopSpeed + 0.1);
 }
 

@@ -64,7 +64,8 @@ class RaceFixture : public GameFixture {
   race::TWallSprite& PlaceObject(int kind, double x, double y) {
     for (int s = 1; s <= world::kRoadSlotCount; ++s) {
       if (race().SlotUsed[s]) continue;
-      auto* o = new race::TWallSprite(&form().World().MDXSpriteEngine.Engine(), world(), kind, s);
+      auto* o = new race::TWallSprite(&form().World().MDXSpriteEngine.Engine(), world(),
+                                      static_cast<race::RoadKind>(kind), s);
       o->X = x;
       o->Y = y;
       race().RoadSlots[s] = o;

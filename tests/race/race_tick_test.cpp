@@ -146,7 +146,7 @@ TEST_F(RaceTickTest, TimeOverCostsALifeOnlyOnceTheCarHasStoppedAndRestartsTheLev
   ReleaseKey(vk::kUp);
   Ticks(1);
   EXPECT_EQ(race().TimeLeft, 0);
-  EXPECT_EQ(car().LatState, -3);
+  EXPECT_EQ(static_cast<int>(car().LatState), -3);
   EXPECT_EQ(car().TargetSpeed, 0);
   // Still rolling: no life lost yet.
   Ticks(5);
@@ -170,25 +170,25 @@ TEST_F(RaceTickTest, AFinishedLevelPaysItsSecondsAndTheNextTakesItsFirst) {
   HoldKey(vk::kUp);
   TickUntil([&] { return race().ScrollSpeed > 15; }, 300);
   race().Distance = race::LevelLength(1) - 700;
-  ASSERT_TRUE(TickUntil([&] { return race().RacePhase == 1; }, 20));
+  ASSERT_TRUE(TickUntil([&] { return static_cast<int>(race().RacePhase) == 1; }, 20));
   // The finish line is 600 px ahead of the car's top.
   bool finishLine = false;
   for (int s = 1; s <= world::kRoadSlotCount; ++s) {
-    if (race().SlotUsed[s] && race().RoadSlots[s]->Kind == race::kFinishLineKind) finishLine = true;
+    if (race().SlotUsed[s] && race().RoadSlots[s]->Kind == race::RoadKind::kFinishLine) finishLine = true;
   }
   EXPECT_TRUE(finishLine);
-  ASSERT_TRUE(TickUntil([&] { return race().RacePhase == 2; }, 100));
+  ASSERT_TRUE(TickUntil([&] { return static_cast<int>(race().RacePhase) == 2; }, 100));
   const int timeAtFinish = race().TimeLeft;
-  ASSERT_TRUE(TickUntil([&] { return race().RacePhase == 25; }, 300));
+  ASSERT_TRUE(TickUntil([&] { return static_cast<int>(race().RacePhase) == 25; }, 300));
   EXPECT_EQ(SoundPlays("LevelFinish"), 1);
   EXPECT_FALSE(race().RaceRunning);
   EXPECT_EQ(race().TimeLeft, timeAtFinish);  // the clock stopped at the line
-  ASSERT_TRUE(TickUntil([&] { return race().RacePhase == 3; }, 40));
+  ASSERT_TRUE(TickUntil([&] { return static_cast<int>(race().RacePhase) == 3; }, 40));
   const int score = race().Score;
   ASSERT_TRUE(TickUntil([&] { return race().Level == 2; }, 3 * 70 + 10));
   EXPECT_EQ(race().Score, score + 5 * timeAtFinish + 5);
   EXPECT_EQ(race().TimeLeft, race::LevelTime(2) - 1);
-  EXPECT_EQ(race().RacePhase, 0);
+  EXPECT_EQ(static_cast<int>(race().RacePhase), 0);
   EXPECT_EQ(race().Lives, 3);
 }
 
@@ -204,7 +204,7 @@ TEST_F(RaceTickTest, NothingSpawnsAtStandstillAndTrafficLevelsSpawnOnlyTheirKind
   for (int t = 0; t < 1500 && race().Level == 3 && race().Lives == 3; ++t) {
     Ticks(1);
     for (int s = 1; s <= world::kRoadSlotCount; ++s) {
-      if (race().SlotUsed[s]) kinds.insert(race().RoadSlots[s]->Kind);
+      if (race().SlotUsed[s]) kinds.insert(static_cast<int>(race().RoadSlots[s]->Kind));
     }
   }
   ASSERT_FALSE(kinds.empty());

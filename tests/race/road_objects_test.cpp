@@ -32,9 +32,9 @@ TEST_F(RoadObjectsTest, PlacementKeepsLanesRowsAndTheRoadsideApart) {
   PlaceObject(19, 630, 300);
   EXPECT_TRUE(race::PlacementBlocked(world(), race::LaneCentreX(3, 40), -40, 40, 40, 0, 10));
   ClearRoad();
-  race::SpawnObject(world(), 10);
+  race::SpawnObject(world(), race::RoadKind::kBonus10);
   EXPECT_EQ(Occupied(), 1);
-  race::SpawnObject(world(), 10);  // same width, same row: no lane and no slot takes it
+  race::SpawnObject(world(), race::RoadKind::kBonus10);  // same width, same row: no lane and no slot takes it
   EXPECT_EQ(Occupied(), 1);
 }
 
@@ -49,7 +49,7 @@ TEST_F(RoadObjectsTest, OneTrafficCarPerLane) {
   EXPECT_FALSE(race::LaneHasTraffic(world(), 3));
   for (int i = 0; i < 50; ++i) {
     auto probe = std::make_unique<race::TWallSprite>(&form().World().MDXSpriteEngine.Engine(), world(),
-                                                     24 + i % 5, 30);
+                                                     static_cast<race::RoadKind>(24 + i % 5), 30);
     if (probe->Lane != 3) {
       EXPECT_FALSE(probe->Placed);
     }
@@ -140,7 +140,7 @@ TEST_F(RoadObjectsTest, HazardsSlowSkidOrDriftTheCar) {
   car().TargetSpeed = 0;
   OnTheCar(6);
   Ticks(1);
-  EXPECT_EQ(car().LatState, -3);
+  EXPECT_EQ(static_cast<int>(car().LatState), -3);
   EXPECT_EQ(car().TargetSpeed, 0);  // 7 is not above the stone's 100/14
   EXPECT_TRUE(TickUntil([&] { return race().ScrollSpeed == 0; }, 60));
 

@@ -236,9 +236,10 @@ void WriteExtraMockups(const PictureSet& menu, const std::string& dir) {
       Put(one, menu, "Help" + std::to_string(page + 1), 14, 115);
       Put(one, menu, "Previous", 36, 428, page == 2 ? 1 : 0);
       Put(one, menu, "Next", 462, 428, 0);
-      cairo_set_source_surface(canvas.Cr(), one.Surface(), -14 + (page % 2) * 530,
-                               -115 + (page / 2) * 370);
-      cairo_rectangle(canvas.Cr(), (page % 2) * 530, (page / 2) * 370, 530, 370);
+      const int column = page % 2;
+      const int row = page / 2;
+      cairo_set_source_surface(canvas.Cr(), one.Surface(), -14 + column * 530, -115 + row * 370);
+      cairo_rectangle(canvas.Cr(), column * 530, row * 370, 530, 370);
       cairo_fill(canvas.Cr());
     }
     Save(canvas, dir + "/mockup-help-pages.png");

@@ -193,8 +193,10 @@ Picture Crack() {
     for (int s = 1; s <= 6; ++s) {
       double t = s / 6.0;
       double jitter = s < 6 ? 1 : 0;
-      pts.push_back({40 + (e[0] - 40) * t + jitter * rng.Range(-2.5, 2.5),
-                     18 + (e[1] - 18) * t + jitter * rng.Range(-2, 2)});
+      // x draws before y: the picture depends on the order.
+      const double x = 40 + (e[0] - 40) * t + jitter * rng.Range(-2.5, 2.5);
+      const double y = 18 + (e[1] - 18) * t + jitter * rng.Range(-2, 2);
+      pts.emplace_back(x, y);
     }
     for (int pass = 0; pass < 2; ++pass) {
       cairo_new_path(cr);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <vector>
 
 namespace brakkon::bake {
@@ -39,9 +40,9 @@ void SmoothPath(cairo_t* cr, const Box& b, const std::vector<Pt>& pts) {
 // A body outline from half-widths along the length (v, half-width as a fraction of w).
 std::vector<Pt> Profile(const std::vector<Pt>& halfWidths) {
   std::vector<Pt> pts;
+  pts.reserve(2 * halfWidths.size());
   for (const Pt& p : halfWidths) pts.push_back({0.5 + p.v, p.u});
-  for (auto it = halfWidths.rbegin(); it != halfWidths.rend(); ++it)
-    pts.push_back({0.5 - it->v, it->u});
+  for (const Pt& p : halfWidths | std::views::reverse) pts.push_back({0.5 - p.v, p.u});
   return pts;
 }
 

@@ -44,8 +44,8 @@ std::vector<std::uint8_t> PackPattern(const XmPattern& p, int channels) {
         continue;
       }
       data.push_back(0x80 | mask);
-      for (int k = 0; k < 5; ++k) {
-        if (fields[k] != 0) data.push_back(fields[k]);
+      for (const std::uint8_t field : fields) {
+        if (field != 0) data.push_back(field);
       }
     }
   }

@@ -232,7 +232,7 @@ class Generator {
   void PlanRace() {
     const int roll = Uniform(0, 99);
     if (roll < 25) {
-      if (held_.count(vk::kUp) == 0) return Down(vk::kUp);
+      if (!held_.contains(vk::kUp)) return Down(vk::kUp);
       return Wait(WaitTicks());
     }
     if (roll < 50) {
@@ -484,7 +484,7 @@ class Run {
     CollectSprites(form_.World().MDXSpriteEngine.Engine(), live);
     for (int i = 1; i <= 10; ++i) {
       if (s.Buttons[static_cast<std::size_t>(i)] != nullptr &&
-          live.count(s.Buttons[static_cast<std::size_t>(i)]) == 0) {
+          !live.contains(s.Buttons[static_cast<std::size_t>(i)])) {
         return Fail(fmt::format("slot {} holds a freed button in state {}", i,
                                 StateName(static_cast<std::int32_t>(s.GameState))));
       }

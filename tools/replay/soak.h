@@ -28,7 +28,7 @@ inline constexpr int kCarCount = 4;
 // whatever the process sets up once (stdout's buffer, say) is in place.
 inline constexpr int kHeapWarmUpRaces = 4;
 // What a later race may hold above the baseline before the heap counts as growing.
-inline constexpr std::size_t kHeapAllowance = 64 * 1024;
+inline constexpr std::size_t kHeapAllowance = std::size_t{64} * 1024;
 
 // A random race of `ticks` ticks: held keys change every few ticks, Up most
 // of the time; now and then a pause and its resume, or the finish question

@@ -73,7 +73,7 @@ TickRecord CaptureTick(const shell::TMForm& form, std::int64_t tick,
   TickRecord record;
   record.tick = tick;
   record.state = static_cast<std::int32_t>(form.World().Screens.GameState);
-  record.phase = race.RacePhase;
+  record.phase = static_cast<std::int32_t>(race.RacePhase);
   record.level = race.Level;
   record.score = race.Score;
   record.lives = race.Lives;
@@ -87,7 +87,7 @@ TickRecord CaptureTick(const shell::TMForm& form, std::int64_t tick,
   if (!world::RaceOpen(form.World().Screens.GameState)) return record;
   if (race.CarSprite != nullptr) {
     record.carX = race.CarSprite->X;
-    record.lat = race.CarSprite->LatState;
+    record.lat = static_cast<std::int32_t>(race.CarSprite->LatState);
   }
   if (race.ProgressMarker != nullptr) record.marker = race.ProgressMarker->Y;
   for (int slot = 1; slot <= world::kRoadSlotCount; ++slot) {
@@ -98,7 +98,7 @@ TickRecord CaptureTick(const shell::TMForm& form, std::int64_t tick,
           fmt::format("tick {}: slot {} is marked used but holds no object", tick, slot));
       continue;
     }
-    record.objects.push_back(RoadObjectRecord{slot, object->Kind, object->X, object->Y});
+    record.objects.push_back(RoadObjectRecord{slot, static_cast<std::int32_t>(object->Kind), object->X, object->Y});
   }
   return record;
 }

@@ -166,7 +166,7 @@ std::int32_t HeadlessAudio::Volume(int buffer) const {
 
 std::uint32_t HeadlessModulePlayer::LoadFromFile(const std::string& path) {
   std::uint32_t module = 0;
-  if (unreadable.count(path) == 0) {
+  if (!unreadable.contains(path)) {
     module = next_++;
     loaded_[module] = path;
   }
@@ -176,7 +176,7 @@ std::uint32_t HeadlessModulePlayer::LoadFromFile(const std::string& path) {
 
 void HeadlessModulePlayer::Play(std::uint32_t module) {
   calls.push_back(ModuleCall{ModuleCall::Kind::kPlay, module, {}});
-  if (loaded_.count(module) == 0) return;
+  if (!loaded_.contains(module)) return;
   playing_ = module;
   order = 0;
 }

@@ -71,7 +71,7 @@ class HeadlessAudio : public IAudio {
   std::vector<AudioCall> calls;
   int Count(AudioCall::Kind kind, int buffer = 0) const;  // buffer 0: any
   int LiveBuffers() const { return static_cast<int>(buffers_.size()); }
-  bool Exists(int buffer) const { return buffers_.count(buffer) != 0; }
+  bool Exists(int buffer) const { return buffers_.contains(buffer); }
   bool SharesSamples(int a, int b) const;
   std::vector<std::uint8_t> Samples(int buffer) const;
   bool Looping(int buffer) const;

@@ -360,7 +360,7 @@ void AudioMixer::MixVoice(int slot, Voice& voice, float* mix, int frames) {
       }
     }
     const std::size_t index = static_cast<std::size_t>(voice.position >> 32);
-    const float fraction = static_cast<float>((voice.position & 0xFFFFFFFFu) / kFixedOne);
+    const float fraction = static_cast<float>(static_cast<double>(voice.position & 0xFFFFFFFFu) / kFixedOne);
     std::size_t next = index + 1;
     if (next >= block->frames) next = voice.looping ? 0 : index;
     for (int c = 0; c < 2; ++c) {
@@ -411,7 +411,7 @@ void AudioMixer::Render(std::int16_t* out, int frames) {
     }
     MixMusic(mix_.data(), count);
     for (int i = 0; i < 2 * count; ++i) out[i] = ClampSample(mix_[i]);
-    out += 2 * count;
+    out += std::ptrdiff_t{2} * count;
     frames -= count;
   }
 }

@@ -158,8 +158,8 @@ class AudioMixer {
   std::array<Voice, kMaxVoices> voices_{};
   xmp_context music_ = nullptr;
   std::uint32_t musicId_ = 0;
-  std::array<float, 2 * kChunkFrames> mix_{};
-  std::array<std::int16_t, 2 * kChunkFrames> musicChunk_{};
+  std::array<float, std::size_t{2} * kChunkFrames> mix_{};
+  std::array<std::int16_t, std::size_t{2} * kChunkFrames> musicChunk_{};
   xmp_frame_info frameInfo_{};
 };
 

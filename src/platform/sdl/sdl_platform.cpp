@@ -271,11 +271,16 @@ void SdlPlatform::PrepareHeap(std::size_t bytes) {
   void* block = std::malloc(bytes);
   if (block == nullptr) return;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const auto first = (start + page - 1) & ~(page - 1);
+  const auto end = (start + bytes) & ~(page - 1);
   // Kernels before 5.14 refuse the advice; the pages then come one by one, as before.
 #ifdef MADV_POPULATE_WRITE
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  // An offset into the block, not a pointer made from a number: the compiler keeps track of
+  // what it points into.
+  if (end > first) {
+    madvise(static_cast<char*>(block) + (first - start), end - first, MADV_POPULATE_WRITE);
+  }
 #endif
   std::free(block);
 }
