@@ -14,6 +14,7 @@
 
 #include "build_paths.h"
 #include "platform/headless/headless_platform.h"
+#include "race/hud.h"
 #include "race/player_car.h"
 #include "race/race_setup.h"
 #include "world/race_state.h"

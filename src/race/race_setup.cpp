@@ -1,14 +1,10 @@
-// Race set-up: from the chosen car to the first level; and the head-up display
-// drawn over every race frame.
+// Race set-up: from the chosen car to the first level.
 #include "race/race_setup.h"
 
-#include <cmath>
-#include <string>
-
+#include "race/hud.h"
 #include "race/player_car.h"
 #include "race/race_end.h"
 #include "race/race_tick.h"
-#include "world/bitmap_text.h"
 #include "world/scroll_background.h"
 #include "world/caption_sprite.h"
 #include "world/world.h"
@@ -17,14 +13,6 @@ namespace brakkon::race {
 namespace {
 
 constexpr double kRoadX = 124;      // px: the road picture starts right of the left panel
-constexpr int kNeedlePivotX = 736;  // px: where the needle's pivot sits on the dial
-constexpr int kNeedlePivotY = 537;
-constexpr double kNeedlePivotFractionX = 20.0 / 23;
-constexpr double kNeedlePivotFractionY = 4.0 / 39;
-constexpr double kNeedleStepsPerSpeed = 10;  // 256ths of a turn per px per tick
-constexpr int kBonusCountX = 764;
-constexpr int kBonusCountY = 430;
-constexpr int kBigTextY = 250;
 
 world::TCaptionSprite* MakeCaption(world::TWorld& world, const char* image, double x, double y,
                                      int z, bool visible) {
@@ -36,25 +24,7 @@ world::TCaptionSprite* MakeCaption(world::TWorld& world, const char* image, doub
   return sprite;
 }
 
-void DrawPanelNumber(world::TWorld& world, std::int32_t value, int y) {
-  world::DrawText(world, std::to_string(value), PanelNumberX(value), y);
-}
-
-void DrawBig(world::TWorld& world, const std::string& text, int x) {
-  world::UseBigFont(world);
-  world::DrawText(world, text, x, kBigTextY);
-}
-
 }  // namespace
-
-int PanelNumberX(std::int32_t value) {
-  const int n = (value > 99 ? 1 : 0) + (value > 999 ? 1 : 0) + (value > 9999 ? 1 : 0);
-  return 55 - 10 * n;
-}
-
-int NeedleAngle(double speed, std::int32_t jitter) {
-  return static_cast<int>(std::trunc(speed * kNeedleStepsPerSpeed)) + jitter;
-}
 
 void OpenRace(world::TWorld& world) {
   world::RaceState& race = world.Race;
@@ -106,80 +76,6 @@ void OpenRace(world::TWorld& world) {
 
 void SetRoadGround(world::TWorld& world) {
   world.Screens.ScrollBackground->Image = &world.MDXImageList3.Items().ItemByName("GroundLeft");
-}
-
-void DrawNeedle(world::TWorld& world) {
-  world::RaceState& race = world.Race;
-  const int interval = static_cast<int>(world.MDXTimer.Interval());
-  if (race.NeedleJitterTimer > 0) {
-    race.NeedleJitterTimer -= interval;
-  } else {
-    race.NeedleJitterTimer = interval;
-    // The cycle 1, -1, 0: each value held for two calls.
-    race.NeedleJitter = race.NeedleJitter > 0 ? -1 : race.NeedleJitter + 1;
-  }
-  const world::TCaptionSprite& needle = *race.Needle;
-  const int angle = NeedleAngle(race.ScrollSpeed, race.NeedleJitter);
-  needle.Image->DrawRotated(world.MDXDraw.Surface(), kNeedlePivotX, kNeedlePivotY, needle.Width,
-                            needle.Height, 0, kNeedlePivotFractionX, kNeedlePivotFractionY, angle);
-}
-
-void DrawRaceNumbers(world::TWorld& world) {
-  const world::RaceState& race = world.Race;
-  world::UseSmallFont(world);
-  DrawPanelNumber(world, race.Level, 90);
-  DrawPanelNumber(world, race.Score, 180);
-  DrawPanelNumber(world, race.Lives, 360);
-  const std::int32_t m = race.TimeLeft / 60;
-  const std::int32_t s = race.TimeLeft % 60;
-  constexpr int kClockY = 270;
-  world::DrawText(world, std::to_string(m / 10), 35, kClockY);
-  world::DrawText(world, std::to_string(m % 10), 50, kClockY);
-  world::DrawText(world, ":", 65, kClockY);
-  world::DrawText(world, std::to_string(s / 10), 75, kClockY);
-  world::DrawText(world, std::to_string(s % 10), 90, kClockY);
-}
-
-void DrawBonusPanel(world::TWorld& world) {
-  world::RaceState& race = world.Race;
-  if (race.DriftActive) {
-    race.GunIcon->Visible = false;
-    race.TurboIcon->Visible = false;
-    race.NoBonusIcon->Visible = false;
-    race.DriftIcon->Visible = true;
-    const double drift = race.CarSprite->DriftTime;
-    world::DrawText(world, std::to_string(static_cast<int>(std::trunc(drift))), kBonusCountX,
-                      kBonusCountY);
-    if (drift == 0) race.DriftActive = false;
-    return;
-  }
-  race.GunIcon->Visible = race.GunActive;
-  race.TurboIcon->Visible = race.TurboActive;
-  if (!race.GunActive && !race.TurboActive) {
-    world::UseSmallFont(world);
-    race.NoBonusIcon->Visible = true;
-    race.DriftIcon->Visible = false;
-  } else {
-    race.NoBonusIcon->Visible = false;
-    race.DriftIcon->Visible = false;
-    world::DrawText(world, std::to_string(race.CarSprite->BonusCount), kBonusCountX, kBonusCountY);
-  }
-}
-
-void ShowPause(world::TWorld& world) {
-  DrawBig(world, "PAUSE", 392);
-}
-
-void ShowFinishPrompt(world::TWorld& world) {
-  DrawBig(world, "FINISH RACE? Y/N", 282);
-}
-
-void ShowLevelCompleted(world::TWorld& world) {
-  DrawBig(world, "LEVEL COMPLETED", 282);
-}
-
-void ShowLevelBanner(world::TWorld& world, int level) {
-  DrawBig(world, "LEVEL " + std::to_string(level), 392);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Race set-up and the head-up display.
+// Race set-up.
 #pragma once
 
 #include <cstdint>
@@ -14,23 +14,6 @@ namespace brakkon::race {
 // Starts a race with Race.CarModel; the main menu has been closed by the caller.
 void OpenRace(world::TWorld& world);
 void SetRoadGround(world::TWorld& world);
-
-// Where a number of the left panel starts: one or two digits at x 55, each
-// further digit (up to five) 10 px further left.
-int PanelNumberX(std::int32_t value);
-// The speedometer needle's angle in 256ths of a turn.
-int NeedleAngle(double speed, std::int32_t jitter);
-
-// After each draw pass of a race tick, in this order.
-void DrawNeedle(world::TWorld& world);
-void DrawRaceNumbers(world::TWorld& world);
-void DrawBonusPanel(world::TWorld& world);
-
-// Big centred texts drawn onto the frame before it is presented.
-void ShowPause(world::TWorld& world);
-void ShowFinishPrompt(world::TWorld& world);
-void ShowLevelCompleted(world::TWorld& world);
-void ShowLevelBanner(world::TWorld& world, int level);
 
 // The moment the race is being set up.
 extern const world::StateEntry kRaceSetupState;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "race/hud.h"
 #include "race/player_car.h"
 #include "race/race_end.h"
 #include "race/race_setup.h"
@@ -55,12 +56,6 @@ int Interval(const world::TWorld& world) {
 
 double Power(double base, int n) {
   return n == 0 ? 1.0 : std::pow(base, n);
-}
-
-void DrawHud(world::TWorld& world) {
-  DrawNeedle(world);
-  DrawRaceNumbers(world);
-  DrawBonusPanel(world);
 }
 
 void ShowTimeOver(world::TWorld& world) {
@@ -251,18 +246,13 @@ void CloseFinishPrompt(world::TWorld& world) {
   ReleaseRace(world, world.Race.EscPrev, world.Race.FinishPrompt);
 }
 
-// Once EndRace has run, the race's sprites are gone: every path that calls it
-// ends the tick at once.
-void RaceTick(world::TWorld& world, const world::TickInput& input) {
+namespace {
+
+// The pause, the finish question and its answer. False when the answer ended
+// the race: its sprites are gone, so the tick ends at once.
+bool HoldKeys(world::TWorld& world, io::TInputStates held) {
   using io::TInputState;
   world::RaceState& race = world.Race;
-  const io::TInputStates held = input.states;
-  // The car steers by the same states when the sprites move.
-  race.Held = held;
-
-  world.BeginFrame(0, race.TimeOverPending || race.GameOverPending);
-  DrawHud(world);
-
   if (held.Has(TInputState::InputButton4) && !race.PausePrev && race.BannerFrames == 0) {
     if (race.RaceRunning) {
       ShowPause(world);
@@ -287,11 +277,17 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
   if (race.FinishPrompt) {
     if (held.Has(TInputState::InputButton6)) {
       EndRace(world);
-      return;
+      return false;
     }
     if (held.Has(TInputState::InputButton7)) CloseFinishPrompt(world);
   }
+  return true;
+}
 
+// What holds the race world still: the level banner, the time-over and
+// game-over messages and the level's completion. False when the race ended.
+bool HeldPhases(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   if (!race.Paused && !race.FinishPrompt && race.RacePhase == world::TRacePhase::kDriving) {
     if (race.BannerFrames > 0) {
       race.BannerFrames -= 1;
@@ -318,7 +314,7 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
       } else if (!race.GameOverPending && race.Lives != 0) {
         FreeRaceMessage(world);
         EndRace(world);
-        return;
+        return false;
       }
       // Otherwise a traffic crash took the last life while this message
       // showed: the game ends through the game-over message, which keeps its
@@ -342,7 +338,7 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
     } else {
       FreeRaceMessage(world);
       EndRace(world);
-      return;
+      return false;
     }
   }
 
@@ -357,20 +353,20 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
       race.RaceRunning = true;
     }
   }
+  return true;
+}
 
-  // A held race presents nothing: the last frame stays on the screen.
-  if (!race.RaceRunning) return;
-
-  world.BeginFrame(input.lagCount, true);
-  DrawHud(world);
-
+// The level's course: the clock, the distance, the finish line and the level's end.
+// False when the tick ends here (time over, game over, the car rolled out).
+bool StepCourse(world::TWorld& world) {
+  world::RaceState& race = world.Race;
   TMyCarSprite& car = *race.CarSprite;
   if (race.ScrollSpeed == 0 && race.TimeLeft == 0 && world::BeforeFinishPassed(race.RacePhase) &&
       !race.TimeOverPending) {
     --race.Lives;
-    if (GameOverCheck(world)) return;
+    if (GameOverCheck(world)) return false;
     ShowTimeOver(world);
-    return;
+    return false;
   }
 
   if (world::BeforeFinishPassed(race.RacePhase)) StepLevelClock(world);
@@ -396,8 +392,32 @@ void RaceTick(world::TWorld& world, const world::TickInput& input) {
     race.LevelDoneTimer = kLevelDoneMs;
     car.Active = false;
     race.RaceRunning = false;
-    return;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+// Once EndRace has run, the race's sprites are gone: every path that calls it
+// ends the tick at once.
+void RaceTick(world::TWorld& world, const world::TickInput& input) {
+  using io::TInputState;
+  world::RaceState& race = world.Race;
+  const io::TInputStates held = input.states;
+  // The car steers by the same states when the sprites move.
+  race.Held = held;
+
+  world.BeginFrame(0, race.TimeOverPending || race.GameOverPending);
+  DrawHud(world);
+  if (!HoldKeys(world, held)) return;
+  if (!HeldPhases(world)) return;
+  // A held race presents nothing: the last frame stays on the screen.
+  if (!race.RaceRunning) return;
+
+  world.BeginFrame(input.lagCount, true);
+  DrawHud(world);
+  if (!StepCourse(world)) return;
 
   SweepRoadObjects(world);
   TrackCrashBlast(world);

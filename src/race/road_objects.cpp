@@ -180,11 +180,102 @@ void TWallSprite::MoveSelf(int moveAmount) {
   if (Moving) Y += OwnSpeed;
 }
 
-void TWallSprite::Crash(const char* explosionImage) {
-  BecomeExplosion(world_, *this, explosionImage, kCrashAnimRate);
-  world_.Services().PlaySound("CarExplosion", false);
-  world_.Race.CrashSlot = Slot;
+namespace {
+
+// The object blows up under the car: the crash's explosion plays in its place.
+void Crash(world::TWorld& world, TWallSprite& o, const char* explosionImage) {
+  BecomeExplosion(world, o, explosionImage, kCrashAnimRate);
+  world.Services().PlaySound("CarExplosion", false);
+  world.Race.CrashSlot = o.Slot;
 }
+
+void HitWall(world::TWorld& world, TWallSprite& o, TMyCarSprite& c) {
+  world::RaceState& race = world.Race;
+  Crash(world, o, o.Kind == RoadKind::kWall05 ? "ExplosionSmall" : "ExplosionBig");
+  if (race.ScrollSpeed > kWallCrashSpeed) {
+    CrashCar(world);
+  } else {
+    c.DriftTime = kWallStopTime;
+    race.DriftActive = false;
+    race.ScrollSpeed = 0;
+  }
+}
+
+void HitSpike(world::TWorld& world, TMyCarSprite& c) {
+  world.Services().PlaySound("Spike", false);
+  c.TargetSpeed = kSpikeSpeed;
+  c.DriftTime = kSpikeDriftTime;
+  c.LatState = TLatState::kSlowing;
+  world.Race.DriftActive = true;
+}
+
+// Water skids the car a lane's width aside: left from the right lane, else either way.
+void HitWater(world::TWorld& world, const TWallSprite& o, TMyCarSprite& c) {
+  world.Services().PlaySound("Water", false);
+  const int r = world.Random.RandInt(2);
+  const double speed = world.Race.ScrollSpeed;
+  c.TargetSpeed = speed > kWaterSpeedLoss ? speed - kWaterSpeedLoss : speed;
+  const int lane = o.Lane;
+  if (lane == 4) {
+    c.LatState = TLatState::kSkidLeft;
+    c.SkidLeft = kLaneBounds[3] - kLaneBounds[2];
+  } else if (r == 0) {
+    c.LatState = TLatState::kSkidLeft;
+    c.SkidLeft = kLaneBounds[lane - 1] - kLaneBounds[lane - 2];
+  } else {
+    c.LatState = TLatState::kSkidRight;
+    c.SkidLeft = kLaneBounds[lane] - kLaneBounds[lane - 1];
+  }
+}
+
+// Stones and cracks slow the car; the big stone sounds.
+void HitStone(world::TWorld& world, const TWallSprite& o, TMyCarSprite& c) {
+  static constexpr double kReduction[] = {100.0 / 14, 40.0 / 14, 20.0 / 14};
+  const double reduction = kReduction[Number(o.Kind) - Number(RoadKind::kStone05)];
+  if (o.Kind == RoadKind::kStone05) world.Services().PlaySound("Stone", false);
+  const double speed = world.Race.ScrollSpeed;
+  // A slower car keeps its previous target.
+  if (speed > reduction) c.TargetSpeed = speed - reduction;
+  c.LatState = TLatState::kSlowing;
+}
+
+void TakeGun(world::TWorld& world, TMyCarSprite& c) {
+  world::RaceState& race = world.Race;
+  world.Services().PlaySound("BonusGet", false);
+  if (race.GunActive) {
+    c.BonusCount = 10;
+    return;
+  }
+  if (race.TurboActive) EndBonuses(world);
+  race.GunActive = true;
+  ActivateBonus(world);
+}
+
+void TakeTurbo(world::TWorld& world, TMyCarSprite& c) {
+  world::RaceState& race = world.Race;
+  world.Services().PlaySound("BonusGet", false);
+  if (race.TurboActive) {
+    c.BonusCount = 10;
+    return;
+  }
+  if (race.GunActive) EndBonuses(world);
+  race.TurboActive = true;
+  c.MaxSpeed = kTurboTopSpeed;
+  c.Accel = kTurboAccel;
+  c.SavedMaxSpeed = c.MaxSpeed;
+  c.SavedAccel = c.Accel;
+  ActivateBonus(world);
+}
+
+void HitTraffic(world::TWorld& world, TWallSprite& o) {
+  double& speed = world.Race.ScrollSpeed;
+  Crash(world, o, "ExplosionBig");
+  if (std::fabs(o.OwnSpeed + speed) > kTrafficCrashSpeed) CrashCar(world);
+  if (speed > kTrafficBump) speed -= kTrafficBump;
+  o.OwnSpeed = 0;
+}
+
+}  // namespace
 
 void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
   world::RaceState& race = world_.Race;
@@ -197,54 +288,23 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
   if (Destroyed) return;
   CollisionEnabled = false;
 
-  double& speed = race.ScrollSpeed;
   switch (Kind) {
     case RoadKind::kWall05:
     case RoadKind::kWall10:
-      Crash(Kind == RoadKind::kWall05 ? "ExplosionSmall" : "ExplosionBig");
-      if (speed > kWallCrashSpeed) {
-        CrashCar(world_);
-      } else {
-        c.DriftTime = kWallStopTime;
-        race.DriftActive = false;
-        speed = 0;
-      }
+      HitWall(world_, *this, c);
       break;
     case RoadKind::kSpike:
-      world_.Services().PlaySound("Spike", false);
-      c.TargetSpeed = kSpikeSpeed;
-      c.DriftTime = kSpikeDriftTime;
-      c.LatState = TLatState::kSlowing;
-      race.DriftActive = true;
+      HitSpike(world_, c);
       break;
     case RoadKind::kWater10:
-    case RoadKind::kWater05: {
-      world_.Services().PlaySound("Water", false);
-      const int r = world_.Random.RandInt(2);
-      c.TargetSpeed = speed > kWaterSpeedLoss ? speed - kWaterSpeedLoss : speed;
-      if (Lane == 4) {
-        c.LatState = TLatState::kSkidLeft;
-        c.SkidLeft = kLaneBounds[3] - kLaneBounds[2];
-      } else if (r == 0) {
-        c.LatState = TLatState::kSkidLeft;
-        c.SkidLeft = kLaneBounds[Lane - 1] - kLaneBounds[Lane - 2];
-      } else {
-        c.LatState = TLatState::kSkidRight;
-        c.SkidLeft = kLaneBounds[Lane] - kLaneBounds[Lane - 1];
-      }
+    case RoadKind::kWater05:
+      HitWater(world_, *this, c);
       break;
-    }
     case RoadKind::kStone05:
     case RoadKind::kStoneSmall05:
-    case RoadKind::kCrack: {
-      static constexpr double kReduction[] = {100.0 / 14, 40.0 / 14, 20.0 / 14};
-      const double reduction = kReduction[Number(Kind) - Number(RoadKind::kStone05)];
-      if (Kind == RoadKind::kStone05) world_.Services().PlaySound("Stone", false);
-      // A slower car keeps its previous target.
-      if (speed > reduction) c.TargetSpeed = speed - reduction;
-      c.LatState = TLatState::kSlowing;
+    case RoadKind::kCrack:
+      HitStone(world_, *this, c);
       break;
-    }
     case RoadKind::kRabbit:
       world_.Services().PlaySound("Rabbit", false);
       race.Score = race.Score >= 100 ? race.Score - 100 : 0;
@@ -261,29 +321,11 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
       break;
     }
     case RoadKind::kBonusGun:
-      world_.Services().PlaySound("BonusGet", false);
-      if (race.GunActive) {
-        c.BonusCount = 10;
-      } else {
-        if (race.TurboActive) EndBonuses(world_);
-        race.GunActive = true;
-        ActivateBonus(world_);
-      }
+      TakeGun(world_, c);
       Remove = true;
       break;
     case RoadKind::kBonusTurbo:
-      world_.Services().PlaySound("BonusGet", false);
-      if (race.TurboActive) {
-        c.BonusCount = 10;
-      } else {
-        if (race.GunActive) EndBonuses(world_);
-        race.TurboActive = true;
-        c.MaxSpeed = kTurboTopSpeed;
-        c.Accel = kTurboAccel;
-        c.SavedMaxSpeed = c.MaxSpeed;
-        c.SavedAccel = c.Accel;
-        ActivateBonus(world_);
-      }
+      TakeTurbo(world_, c);
       Remove = true;
       break;
     case RoadKind::kBonusLife:
@@ -292,12 +334,7 @@ void TWallSprite::HandleCollision(engine::TSprite* other, bool& /*done*/) {
       Remove = true;
       break;
     default:
-      if (IsTrafficKind(Kind)) {
-        Crash("ExplosionBig");
-        if (std::fabs(OwnSpeed + speed) > kTrafficCrashSpeed) CrashCar(world_);
-        if (speed > kTrafficBump) speed -= kTrafficBump;
-        OwnSpeed = 0;
-      }
+      if (IsTrafficKind(Kind)) HitTraffic(world_, *this);
       // Signs, side walls and the finish line: touched once, nothing else.
       break;
   }

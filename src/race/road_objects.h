@@ -76,7 +76,6 @@ class TWallSprite : public engine::TImageSprite {
   double OwnSpeed = 0;  // px per tick added to its downward motion
 
  private:
-  void Crash(const char* explosionImage);
   world::TWorld& world_;
 };
 
