@@ -103,9 +103,31 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
   engine::TImageSprite::MoveSelf(moveAmount);
   world::RaceState& race = world_.Race;
   const io::TInputStates in = race.Held;
-  using io::TInputState;
-  const bool running = race.RaceRunning;
+  DriveByPlayer(in);
+  KeepToVerge();
+  Skid();
+  SlowToTarget(in.Has(io::TInputState::InputDown));
 
+  // Braking near standstill may leave the speed a step below 0; the next brake
+  // clears it, but with the brake released nothing would, and the car would
+  // roll backwards for ever.
+  if (race.ScrollSpeed < 0 && !in.Has(io::TInputState::InputDown)) race.ScrollSpeed = 0;
+
+  if (LatState == TLatState::kFree && DriftTime > 0) {
+    DriftTime -= IntervalSeconds(world_);
+    if (DriftTime <= 0) DriftTime = 0;
+  }
+
+  if (X < kCarMinX) X = kCarMinX;
+  if (X > kRoadRightEdge - Width) X = kRoadRightEdge - Width;
+
+  if (race.TurboActive || race.GunActive) PlaceBonusSprites(world_);
+}
+
+void TMyCarSprite::DriveByPlayer(io::TInputStates in) {
+  using io::TInputState;
+  const world::RaceState& race = world_.Race;
+  const bool running = race.RaceRunning;
   if (LatState == TLatState::kFree || LatState == TLatState::kSlowing) {
     if (in.Has(TInputState::InputLeft) && running) {
       SteerLeft();
@@ -125,7 +147,10 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
       if (in.Has(TInputState::InputDown) && running) SlowDown(true, IsOffRoad());
     }
   }
+}
 
+void TMyCarSprite::KeepToVerge() {
+  const world::RaceState& race = world_.Race;
   if (race.RacePhase == world::TRacePhase::kDriving && IsOffRoad() && !race.DriftActive) {
     if (MaxSpeed == SavedMaxSpeed && Accel == SavedAccel) {
       SavedMaxSpeed = MaxSpeed;
@@ -145,17 +170,20 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
       TargetSpeed = MaxSpeed;
     }
   }
+}
 
+void TMyCarSprite::Skid() {
+  const double speed = world_.Race.ScrollSpeed;
   if (LatState == TLatState::kSkidRight || LatState == TLatState::kSkidLeft) {
     const bool right = LatState == TLatState::kSkidRight;
-    if (race.ScrollSpeed == 0) LatState = TLatState::kFree;
-    SkidLeft -= race.ScrollSpeed / SteerDivisor;
+    if (speed == 0) LatState = TLatState::kFree;
+    SkidLeft -= speed / SteerDivisor;
     if (right) {
       SteerRight();
     } else {
       SteerLeft();
     }
-    if (race.ScrollSpeed > TargetSpeed) {
+    if (world_.Race.ScrollSpeed > TargetSpeed) {
       SlowDown(false, IsOffRoad());
     } else {
       LatState = TLatState::kFree;
@@ -165,28 +193,15 @@ void TMyCarSprite::MoveSelf(int moveAmount) {
     LatState = TLatState::kFree;
     SkidLeft = 0;
   }
+}
 
-  if (LatState == TLatState::kSlowing) {
-    SetTurboFlame(world_, false);
-    if (race.ScrollSpeed > TargetSpeed) SlowDown(in.Has(TInputState::InputDown), IsOffRoad());
-    if (race.ScrollSpeed <= TargetSpeed) LatState = TLatState::kFree;
-    if (race.ScrollSpeed < 0) race.ScrollSpeed = 0;
-  }
-
-  // Braking near standstill may leave the speed a step below 0; the next brake
-  // clears it, but with the brake released nothing would, and the car would
-  // roll backwards for ever.
-  if (race.ScrollSpeed < 0 && !in.Has(TInputState::InputDown)) race.ScrollSpeed = 0;
-
-  if (LatState == TLatState::kFree && DriftTime > 0) {
-    DriftTime -= IntervalSeconds(world_);
-    if (DriftTime <= 0) DriftTime = 0;
-  }
-
-  if (X < kCarMinX) X = kCarMinX;
-  if (X > kRoadRightEdge - Width) X = kRoadRightEdge - Width;
-
-  if (race.TurboActive || race.GunActive) PlaceBonusSprites(world_);
+void TMyCarSprite::SlowToTarget(bool braking) {
+  if (LatState != TLatState::kSlowing) return;
+  double& speed = world_.Race.ScrollSpeed;
+  SetTurboFlame(world_, false);
+  if (speed > TargetSpeed) SlowDown(braking, IsOffRoad());
+  if (speed <= TargetSpeed) LatState = TLatState::kFree;
+  if (speed < 0) speed = 0;
 }
 
 void ActivateBonus(world::TWorld& world) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/sprite.h"
+#include "io/dx_input.h"
 
 namespace brakkon::world {
 class TWorld;
@@ -62,6 +63,13 @@ class TMyCarSprite : public engine::TImageSprite {
   double TargetSpeed = 0;     // px per tick that ends a slow-down or a skid
 
  private:
+  // The stages of a move, in order: steering and pedals, the verge's halved
+  // speed, a skid, a slow-down to TargetSpeed.
+  void DriveByPlayer(io::TInputStates in);
+  void KeepToVerge();
+  void Skid();
+  void SlowToTarget(bool braking);
+
   world::TWorld& world_;
 };
 
