@@ -17,12 +17,12 @@
 #include "race/hud.h"
 #include "race/player_car.h"
 #include "race/race_setup.h"
-#include "world/race_state.h"
 #include "race/race_tick.h"
 #include "race/road_objects.h"
 #include "screens/car_select_screen.h"
 #include "shell/application.h"
 #include "shell/form.h"
+#include "world/race_state.h"
 
 namespace {
 
@@ -99,7 +99,8 @@ class RaceAtSpeed {
     shell::TMForm& form = *form_;
     form.FormCreate();
     for (int i = 0; i < 300 && form.World().Screens.MenuPhase != 0; ++i) Tick();
-    if (form.World().Screens.MenuPhase != 0) throw std::runtime_error("the main menu never came to rest");
+    if (form.World().Screens.MenuPhase != 0)
+      throw std::runtime_error("the main menu never came to rest");
     Tick();
 
     screens::OpenCarSelect(form.World());

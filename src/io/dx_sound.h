@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/notifier_list.h"
 #include "engine/errors.h"
 #include "engine/hash_collection.h"
+#include "engine/notifier_list.h"
 #include "platform/platform.h"
 
 namespace brakkon::io {

@@ -21,9 +21,9 @@ constexpr double kNeedleStepsPerSpeed = 10;  // 256ths of a turn per px per tick
 constexpr int kBonusCountX = 764;
 constexpr int kBonusCountY = 430;
 constexpr int kBigTextY = 250;
-constexpr int kPanelDigitsX = 55;  // px: where a number of up to two digits starts
+constexpr int kPanelDigitsX = 55;    // px: where a number of up to two digits starts
 constexpr int kPanelDigitStep = 10;  // px further left per further digit
-constexpr int kLevelY = 90;  // px: the left panel's rows
+constexpr int kLevelY = 90;          // px: the left panel's rows
 constexpr int kScoreY = 180;
 constexpr int kClockY = 270;
 constexpr int kLivesY = 360;
@@ -96,7 +96,7 @@ void DrawBonusPanel(world::TWorld& world) {
     race.DriftIcon->Visible = true;
     const double drift = race.CarSprite->DriftTime;
     world::DrawText(world, std::to_string(static_cast<int>(std::trunc(drift))), kBonusCountX,
-                      kBonusCountY);
+                    kBonusCountY);
     if (drift == 0) race.DriftActive = false;
     return;
   }

@@ -225,7 +225,8 @@ void ActivateBonus(world::TWorld& world) {
     PlaceBonusSprites(world);
   }
   if (race.TurboActive) {
-    race.BonusBody = new world::TCaptionSprite(root, world, world.MDXImageList3, TurboImageName(race.CarModel));
+    race.BonusBody =
+        new world::TCaptionSprite(root, world, world.MDXImageList3, TurboImageName(race.CarModel));
     race.BonusFire = makeFire("TurboFire", kTurboFlameRate);
     car.MaxSpeed = kTurboTopSpeed;
     car.Accel = kTurboAccel;

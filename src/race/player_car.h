@@ -28,10 +28,10 @@ double LaneCentreX(int lane, double width);
 // What the car does besides the player's steering and pedals; the numbers are
 // the documented ones.
 enum class TLatState : std::int32_t {
-  kFree = 0,        // steering and pedals as the player works them
-  kSlowing = -3,    // slows to TargetSpeed; steering still works
-  kSkidLeft = -2,   // skids SkidLeft px to the left
-  kSkidRight = 2,   // skids SkidLeft px to the right
+  kFree = 0,       // steering and pedals as the player works them
+  kSlowing = -3,   // slows to TargetSpeed; steering still works
+  kSkidLeft = -2,  // skids SkidLeft px to the left
+  kSkidRight = 2,  // skids SkidLeft px to the right
 };
 
 class TMyCarSprite : public engine::TImageSprite {
@@ -58,9 +58,9 @@ class TMyCarSprite : public engine::TImageSprite {
   double SavedMaxSpeed = 0;     // before the verge halved them
   double SavedAccel = 0;
   TLatState LatState = TLatState::kFree;
-  double SkidLeft = 0;        // px of skid still to go
-  double DriftTime = 0;       // s during which the pedals do nothing
-  double TargetSpeed = 0;     // px per tick that ends a slow-down or a skid
+  double SkidLeft = 0;     // px of skid still to go
+  double DriftTime = 0;    // s during which the pedals do nothing
+  double TargetSpeed = 0;  // px per tick that ends a slow-down or a skid
 
  private:
   // The stages of a move, in order: steering and pedals, the verge's halved

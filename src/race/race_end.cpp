@@ -6,8 +6,8 @@
 #include "race/player_car.h"
 #include "race/race_tick.h"
 #include "records/high_scores.h"
-#include "world/scroll_background.h"
 #include "world/caption_sprite.h"
+#include "world/scroll_background.h"
 #include "world/world.h"
 
 namespace brakkon::race {
@@ -112,7 +112,8 @@ void ShowRaceMessage(world::TWorld& world, std::string_view image) {
   world::RaceState& race = world.Race;
   world.Services().PlaySound("GameOver", false);
   Free(race.MessageCaption);
-  race.MessageCaption = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList3, image);
+  race.MessageCaption =
+      new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList3, image);
   race.MessageCaption->X = 200;
   race.MessageCaption->Y = 220;
   race.MessageCaption->SetZ(6);

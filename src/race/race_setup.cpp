@@ -5,18 +5,19 @@
 #include "race/player_car.h"
 #include "race/race_end.h"
 #include "race/race_tick.h"
-#include "world/scroll_background.h"
 #include "world/caption_sprite.h"
+#include "world/scroll_background.h"
 #include "world/world.h"
 
 namespace brakkon::race {
 namespace {
 
-constexpr double kRoadX = 124;      // px: the road picture starts right of the left panel
+constexpr double kRoadX = 124;  // px: the road picture starts right of the left panel
 
 world::TCaptionSprite* MakeCaption(world::TWorld& world, const char* image, double x, double y,
-                                     int z, bool visible) {
-  auto* sprite = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList3, image);
+                                   int z, bool visible) {
+  auto* sprite =
+      new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList3, image);
   sprite->X = x;
   sprite->Y = y;
   sprite->SetZ(z);

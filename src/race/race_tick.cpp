@@ -9,9 +9,9 @@
 #include "race/player_car.h"
 #include "race/race_end.h"
 #include "race/race_setup.h"
-#include "world/race_state.h"
 #include "race/road_objects.h"
 #include "world/caption_sprite.h"
+#include "world/race_state.h"
 #include "world/world.h"
 
 namespace brakkon::race {
@@ -214,7 +214,8 @@ void HoldRace(world::TWorld& world, bool& keyPrev, bool& held) {
   world.Services().StopMusic();
   world.Services().StopSound("Engine");
   world.Services().StopSound("Shot");
-  if (world.Race.GunActive && world.Race.BonusFire != nullptr) world.Race.BonusFire->Visible = false;
+  if (world.Race.GunActive && world.Race.BonusFire != nullptr)
+    world.Race.BonusFire->Visible = false;
   world.Race.RaceRunning = false;
   keyPrev = true;
   held = true;
@@ -326,7 +327,8 @@ bool HeldPhases(world::TWorld& world) {
     GameOverCheck(world);
     race.CrashBlast->Visible = false;
     // The wreck may have been swept already and its slot reused; hide only what is there.
-    if (race.CrashSlot >= 1 && race.CrashSlot <= world::kRoadSlotCount && race.SlotUsed[race.CrashSlot])
+    if (race.CrashSlot >= 1 && race.CrashSlot <= world::kRoadSlotCount &&
+        race.SlotUsed[race.CrashSlot])
       race.RoadSlots[race.CrashSlot]->Visible = false;
   }
 

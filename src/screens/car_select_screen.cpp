@@ -34,7 +34,8 @@ void OpenCarSelect(world::TWorld& world) {
   s.ScreenCaption->Visible = false;
   world.MDXTimer.SetEnabled(true);
   engine::TSpriteEngine& root = world.MDXSpriteEngine.Engine();
-  s.CarSelectBackground = new world::TCaptionSprite(&root, world, world.MDXImageList, "StartGameBackground");
+  s.CarSelectBackground =
+      new world::TCaptionSprite(&root, world, world.MDXImageList, "StartGameBackground");
   s.CarSelectBackground->X = 14;
   s.CarSelectBackground->Y = 115;
   s.CarSelectBackground->SetZ(2);

@@ -32,7 +32,8 @@ void OpenHelp(world::TWorld& world) {
   s.ScreenCaption->Visible = false;
   world.MDXTimer.SetEnabled(true);
   engine::TSpriteEngine& root = world.MDXSpriteEngine.Engine();
-  s.HelpSprite = new world::TCaptionSprite(&root, world, world.MDXImageList, HelpPages[s.HelpPage - 1]);
+  s.HelpSprite =
+      new world::TCaptionSprite(&root, world, world.MDXImageList, HelpPages[s.HelpPage - 1]);
   s.HelpSprite->X = 14;
   s.HelpSprite->Y = 115;
   s.HelpSprite->SetZ(2);

@@ -2,9 +2,9 @@
 // in slots 7 and 8.
 #pragma once
 
-#include "world/state_entry.h"
-
 #include <array>
+
+#include "world/state_entry.h"
 
 namespace brakkon::world {
 class TWorld;

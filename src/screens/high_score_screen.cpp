@@ -4,9 +4,9 @@
 #include <string>
 
 #include "records/web_links.h"
-#include "world/bitmap_text.h"
 #include "screens/main_menu.h"
 #include "screens/widgets.h"
+#include "world/bitmap_text.h"
 #include "world/caption_sprite.h"
 #include "world/world.h"
 
@@ -34,7 +34,8 @@ void OpenHighScores(world::TWorld& world) {
   s.ScreenCaption->Visible = false;
   world.MDXTimer.SetEnabled(true);
   engine::TSpriteEngine& root = world.MDXSpriteEngine.Engine();
-  s.HighScoreBackground = new world::TCaptionSprite(&root, world, world.MDXImageList, "HighScoresBackground");
+  s.HighScoreBackground =
+      new world::TCaptionSprite(&root, world, world.MDXImageList, "HighScoresBackground");
   s.HighScoreBackground->SetZ(2);
   s.HighScoreBackground->X = 14;
   s.HighScoreBackground->Y = 115;

@@ -8,9 +8,9 @@
 #include "screens/help_screen.h"
 #include "screens/high_score_screen.h"
 #include "screens/options_screen.h"
-#include "world/scroll_background.h"
 #include "screens/widgets.h"
 #include "world/caption_sprite.h"
+#include "world/scroll_background.h"
 #include "world/world.h"
 
 namespace brakkon::screens {
@@ -66,7 +66,8 @@ void SlidePanels(world::TWorld& world) {
   auto& s = world.Screens;
   if (s.UpPanel->Y < 0) s.UpPanel->Y += kUpPanelStep;
   if (s.DownPanel->Y > 600 - s.DownPanel->Height) s.DownPanel->Y -= kDownPanelStep;
-  if (s.UpPanel->Y >= 0 && s.DownPanel->Y <= 600 - s.DownPanel->Height) s.MenuPhase = kButtonsSliding;
+  if (s.UpPanel->Y >= 0 && s.DownPanel->Y <= 600 - s.DownPanel->Height)
+    s.MenuPhase = kButtonsSliding;
 }
 
 void SlideButtons(world::TWorld& world) {

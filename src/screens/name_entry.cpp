@@ -7,11 +7,11 @@
 #include "platform/platform.h"
 #include "records/high_scores.h"
 #include "records/score_submission.h"
-#include "world/bitmap_text.h"
 #include "screens/main_menu.h"
-#include "world/scroll_background.h"
 #include "screens/widgets.h"
+#include "world/bitmap_text.h"
 #include "world/caption_sprite.h"
+#include "world/scroll_background.h"
 #include "world/world.h"
 
 namespace brakkon::screens {
@@ -47,7 +47,8 @@ bool LetterFits(const world::ScreenState& s) {
 bool LetterFitsAfter(world::TWorld& world, std::string_view before) {
   if (before.empty()) return true;
   world::UseBigFont(world);
-  return world::MeasureText(world, before, kNameX) < kNameRightLimit - world.Screens.CursorSprite->Width;
+  return world::MeasureText(world, before, kNameX) <
+         kNameRightLimit - world.Screens.CursorSprite->Width;
 }
 
 void TypeKey(world::TWorld& world, char typed) {
@@ -55,14 +56,16 @@ void TypeKey(world::TWorld& world, char typed) {
 }
 
 world::TCaptionSprite* MakeDialog(world::TWorld& world, const char* image) {
-  auto* caption = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList, image);
+  auto* caption =
+      new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList, image);
   caption->X = kDialogX;
   caption->Y = kDialogY;
   return caption;
 }
 
 void ShowMenuBackground(world::TWorld& world) {
-  world.Screens.ScrollBackground->Image = &world.MDXImageList.Items().ItemByName("MainMenuBackground");
+  world.Screens.ScrollBackground->Image =
+      &world.MDXImageList.Items().ItemByName("MainMenuBackground");
 }
 
 }  // namespace
@@ -72,7 +75,8 @@ void OpenNameEntry(world::TWorld& world) {
   s.GameState = world::TGameState::NameEntry;
   ShowMenuBackground(world);
   s.ScreenCaption = MakeDialog(world, "EnterYourName");
-  s.CursorSprite = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world, world.MDXImageList, "Cursor");
+  s.CursorSprite = new world::TCaptionSprite(&world.MDXSpriteEngine.Engine(), world,
+                                             world.MDXImageList, "Cursor");
   s.CursorSprite->X = kCursorMinX;
   s.CursorSprite->Y = kCursorY;
   s.CursorSprite->SetZ(5);
@@ -145,7 +149,8 @@ void NameEntryKeyPress(world::TWorld& world, char key) {
 void NameEntryPad(world::TWorld& world, io::TInputStates pressed) {
   using io::TInputState;
   auto& s = world.Screens;
-  if (pressed.Has(TInputState::InputLeft) || pressed.Has(io::kPadB)) TypeKey(world, platform::vk::kBack);
+  if (pressed.Has(TInputState::InputLeft) || pressed.Has(io::kPadB))
+    TypeKey(world, platform::vk::kBack);
   if (pressed.Has(TInputState::InputRight) && !s.PlayerName.empty() && LetterFits(s))
     s.PadSlotAt = static_cast<std::int32_t>(s.PlayerName.size());
   const int step =
@@ -217,9 +222,9 @@ void SendPromptClick(world::TWorld& world) {
   const int slot = world.Screens.ActiveButton;
   if (slot != 1 && slot != 2) return;
   if (slot == 1) {
-    records::SubmitScore(world.Services().Http(), world.Services().Dialogs(), world.Records.ScoreHost,
-                         world.Screens.PlayerName, world.Race.Score, world.Records.Options.Country,
-                         world.Records.LastRace);
+    records::SubmitScore(world.Services().Http(), world.Services().Dialogs(),
+                         world.Records.ScoreHost, world.Screens.PlayerName, world.Race.Score,
+                         world.Records.Options.Country, world.Records.LastRace);
   }
   CloseSendPrompt(world);
   ReturnToMainMenu(world);

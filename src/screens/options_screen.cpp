@@ -2,9 +2,9 @@
 #include "screens/options_screen.h"
 
 #include "platform/platform.h"
-#include "world/bitmap_text.h"
 #include "screens/main_menu.h"
 #include "screens/widgets.h"
+#include "world/bitmap_text.h"
 #include "world/caption_sprite.h"
 #include "world/world.h"
 
@@ -27,7 +27,6 @@ constexpr int kCursorMinX = 264;     // px
 constexpr int kCursorY = 312;        // px, just under the country text
 constexpr int kCountryRightX = 500;  // px, typing stops once the text ends here less the cursor
 constexpr int kBlinkMs = 500;
-
 
 int RowY(int row) {
   return kFirstRowY + 5 + kRowPitch * row;
@@ -108,7 +107,8 @@ void CountryKeyPress(world::TWorld& world, char key) {
     return;
   }
   const char upper = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
-  if (upper >= 'A' && upper <= 'Z' && world.Screens.TextEndX < CountryLimitX(world)) country += upper;
+  if (upper >= 'A' && upper <= 'Z' && world.Screens.TextEndX < CountryLimitX(world))
+    country += upper;
 }
 
 }  // namespace
@@ -127,7 +127,8 @@ void OpenOptions(world::TWorld& world) {
     s.Buttons[slot] = new TMenuButton(&root, world, "OptionButton_Active", "OptionButton_Inactive",
                                       0, 0, kRowX, kFirstRowY + kRowPitch * (slot - kDisplaySlot));
   }
-  s.OptionsBackgroundSprite = new world::TCaptionSprite(&root, world, world.MDXImageList, "OptionsBackground");
+  s.OptionsBackgroundSprite =
+      new world::TCaptionSprite(&root, world, world.MDXImageList, "OptionsBackground");
   s.OptionsBackgroundSprite->X = 14;
   s.OptionsBackgroundSprite->Y = 115;
   s.OptionsBackgroundSprite->SetZ(2);

@@ -146,7 +146,8 @@ void NavigateHorizontal(world::TWorld& world, io::TInputStates held, bool wrap) 
 }
 
 void PlayPressSound(world::TWorld& world) {
-  if (world.Screens.GameState != world::TGameState::Race) world.Services().PlaySound("Button_Pressed", false);
+  if (world.Screens.GameState != world::TGameState::Race)
+    world.Services().PlaySound("Button_Pressed", false);
 }
 
 }  // namespace brakkon::screens

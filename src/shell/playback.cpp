@@ -29,7 +29,9 @@ class Playback {
       : form_(form), script_(script), end_(script.end.value_or(-1)) {
     auto tick = form_.World().MDXTimer.OnTimer;
     form_.World().MDXTimer.OnTimer = [this, tick](int lagCount) { Tick(tick, lagCount); };
-    form_.World().MDXInput.OnRefresh = [this](io::TInputStates devices) { return Refreshed(devices); };
+    form_.World().MDXInput.OnRefresh = [this](io::TInputStates devices) {
+      return Refreshed(devices);
+    };
   }
 
   void Dispatch(const platform::Event& event) {
@@ -62,7 +64,8 @@ class Playback {
     if (!opened_) {
       // The menu slides in as it did before the race was clicked.
       tick(lagCount);
-      if (form_.World().Screens.MenuPhase == 0 && form_.World().Screens.GameState == world::TGameState::MainMenu) {
+      if (form_.World().Screens.MenuPhase == 0 &&
+          form_.World().Screens.GameState == world::TGameState::MainMenu) {
         form_.Guarded([this] { OpenScriptedRace(form_, script_); });
         opened_ = true;
         if (!world::RaceOpen(form_.World().Screens.GameState)) form_.EndWithoutSaving();

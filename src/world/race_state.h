@@ -12,7 +12,7 @@ namespace brakkon::race {
 class TMyCarSprite;
 class TWallSprite;
 class TExplosion;
-}  // namespace brakkon::world
+}  // namespace brakkon::race
 
 namespace brakkon::world {
 
@@ -28,10 +28,10 @@ inline constexpr int kSpawnKindCount = 34;  // kinds with a spawn weight; 35 is 
 // ones, so the order is not theirs (the time bonus, 3, follows 25).
 enum class TRacePhase : std::int32_t {
   kDriving = 0,
-  kFinishOnRoad = 1,   // the finish line is on the road ahead
-  kFinishPassed = 2,   // the car rolls out past the line
-  kLevelDone = 25,     // "level completed" shows
-  kTimeBonus = 3,      // the seconds left count into the score
+  kFinishOnRoad = 1,  // the finish line is on the road ahead
+  kFinishPassed = 2,  // the car rolls out past the line
+  kLevelDone = 25,    // "level completed" shows
+  kTimeBonus = 3,     // the seconds left count into the score
 };
 
 // The car has not passed the finish line: the clock runs and the road's objects count.

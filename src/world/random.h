@@ -15,7 +15,8 @@ class TRandom {
   std::int32_t RandInt(std::int32_t n) {
     state_ = state_ * 0x08088405u + 1u;
     if (n <= 0) return 0;
-    return static_cast<std::int32_t>((static_cast<std::uint64_t>(state_) * static_cast<std::uint32_t>(n)) >> 32);
+    return static_cast<std::int32_t>(
+        (static_cast<std::uint64_t>(state_) * static_cast<std::uint32_t>(n)) >> 32);
   }
 
  private:

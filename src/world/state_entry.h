@@ -10,7 +10,7 @@ namespace brakkon::world {
 class TWorld;
 
 // What Esc does in a state whose typed keys click.
-inline constexpr int kEscIgnored = -1;        // nothing
+inline constexpr int kEscIgnored = -1;         // nothing
 inline constexpr int kEscClicksHighlight = 0;  // clicks the highlighted button as it is
 // Any other value: the slot highlighted before the click (the screen's way back).
 

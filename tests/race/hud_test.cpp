@@ -1,5 +1,6 @@
 // The head-up display: number placement, the needle and its jitter, the bonus box.
 #include "race/hud.h"
+
 #include "race/race_fixture.h"
 #include "world/caption_sprite.h"
 

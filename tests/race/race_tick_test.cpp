@@ -174,7 +174,8 @@ TEST_F(RaceTickTest, AFinishedLevelPaysItsSecondsAndTheNextTakesItsFirst) {
   // The finish line is 600 px ahead of the car's top.
   bool finishLine = false;
   for (int s = 1; s <= world::kRoadSlotCount; ++s) {
-    if (race().SlotUsed[s] && race().RoadSlots[s]->Kind == race::RoadKind::kFinishLine) finishLine = true;
+    if (race().SlotUsed[s] && race().RoadSlots[s]->Kind == race::RoadKind::kFinishLine)
+      finishLine = true;
   }
   EXPECT_TRUE(finishLine);
   ASSERT_TRUE(TickUntil([&] { return static_cast<int>(race().RacePhase) == 2; }, 100));

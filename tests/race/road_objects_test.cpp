@@ -34,7 +34,8 @@ TEST_F(RoadObjectsTest, PlacementKeepsLanesRowsAndTheRoadsideApart) {
   ClearRoad();
   race::SpawnObject(world(), race::RoadKind::kBonus10);
   EXPECT_EQ(Occupied(), 1);
-  race::SpawnObject(world(), race::RoadKind::kBonus10);  // same width, same row: no lane and no slot takes it
+  race::SpawnObject(
+      world(), race::RoadKind::kBonus10);  // same width, same row: no lane and no slot takes it
   EXPECT_EQ(Occupied(), 1);
 }
 
@@ -48,8 +49,9 @@ TEST_F(RoadObjectsTest, OneTrafficCarPerLane) {
   EXPECT_TRUE(race::LaneHasTraffic(world(), 2));
   EXPECT_FALSE(race::LaneHasTraffic(world(), 3));
   for (int i = 0; i < 50; ++i) {
-    auto probe = std::make_unique<race::TWallSprite>(&form().World().MDXSpriteEngine.Engine(), world(),
-                                                     static_cast<race::RoadKind>(24 + i % 5), 30);
+    auto probe =
+        std::make_unique<race::TWallSprite>(&form().World().MDXSpriteEngine.Engine(), world(),
+                                            static_cast<race::RoadKind>(24 + i % 5), 30);
     if (probe->Lane != 3) {
       EXPECT_FALSE(probe->Placed);
     }

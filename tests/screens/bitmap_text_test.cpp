@@ -1,7 +1,8 @@
 // Bitmap-font text: the pen walk, spaces, kerning of the big font, font changes.
+#include "world/bitmap_text.h"
+
 #include <gtest/gtest.h>
 
-#include "world/bitmap_text.h"
 #include "screens/game_fixture.h"
 
 namespace brakkon::test {
@@ -32,7 +33,10 @@ TEST_F(BitmapTextTest, PenEndsWhereTheAdvanceTablesSay) {
       {world::UseMediumFont, "10", 53, 77},
       {world::UseMediumActiveFont, "  ", 10, 18},  // +4 per space
       {world::UseSmallFont, "A/Z", 0, 17 + 11 + 15},
-      {world::UseMediumFont, "a~\x7f" "B", 0, 16},  // no glyph: skipped, no advance
+      {world::UseMediumFont,
+       "a~\x7f"
+       "B",
+       0, 16},  // no glyph: skipped, no advance
   };
   for (const Case& c : cases) EXPECT_EQ(PenAfter(c.font, c.text, c.x), c.end) << c.text;
 }
@@ -40,7 +44,12 @@ TEST_F(BitmapTextTest, PenEndsWhereTheAdvanceTablesSay) {
 TEST_F(BitmapTextTest, EmptyTextKeepsThePenAndTextEndsAtNul) {
   EXPECT_EQ(PenAfter(world::UseMediumFont, "10", 53), 77);
   EXPECT_EQ(PenAfter(world::UseBigFont, "", 300), 77);
-  EXPECT_EQ(PenAfter(world::UseMediumFont, std::string_view("1\0" "0", 3), 53), 53 + 11);
+  EXPECT_EQ(PenAfter(world::UseMediumFont,
+                     std::string_view("1\0"
+                                      "0",
+                                      3),
+                     53),
+            53 + 11);
 }
 
 TEST_F(BitmapTextTest, GlyphsLandAtThePenOnTopOfTheSprites) {

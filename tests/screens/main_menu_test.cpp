@@ -49,7 +49,8 @@ TEST_F(MainMenuTest, PanelsThenButtonsSlideInAndComeToRestAt555) {
   EXPECT_EQ(shell().MenuPhase, 0);
   Ticks(1);  // the highlight and the hint come with the first interactive tick
   EXPECT_TRUE(shell().Buttons[1]->IsActive);
-  EXPECT_EQ(shell().ScreenCaption->Image, &form().World().MDXImageList.Items().ItemByName("StartCaption"));
+  EXPECT_EQ(shell().ScreenCaption->Image,
+            &form().World().MDXImageList.Items().ItemByName("StartCaption"));
   SaveFrame("main-menu");
 }
 
@@ -167,7 +168,8 @@ TEST_F(MainMenuTest, AClickWhileSlidingInOnlySounds) {
 
 TEST_F(MainMenuTest, AltEnterSwitchesTheDisplayInAnyState) {
   StartAtRest();
-  for (world::TGameState state : {world::TGameState::MainMenu, world::TGameState::Race, world::TGameState::NameEntry}) {
+  for (world::TGameState state :
+       {world::TGameState::MainMenu, world::TGameState::Race, world::TGameState::NameEntry}) {
     shell().GameState = state;
     const bool before = form().World().Records.Options.FullScreen;
     platform.input.PushKeyDown(platform::vk::kReturn, true, false);

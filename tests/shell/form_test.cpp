@@ -86,7 +86,8 @@ TEST_F(ShellFixture, StatesWithoutATickDoNothingNotEvenDraw) {
   WriteArchives();
   TMForm form(platform_);
   form.FormCreate();
-  for (auto state : {world::TGameState{5}, world::TGameState{-1}, world::TGameState{72}, world::TGameState{1000}}) {
+  for (auto state : {world::TGameState{5}, world::TGameState{-1}, world::TGameState{72},
+                     world::TGameState{1000}}) {
     form.World().Screens.GameState = state;
     const int before = platform_.video.presentCount();
     form.MDXTimerTimer(1);

@@ -282,7 +282,8 @@ TEST_F(RaceRecorderTest, AFileThatCannotBeWrittenIsShownAndTheRaceGoesOn) {
   TapKey('Y');
   Ticks(1);
   ASSERT_EQ(shell().GameState, world::TGameState::MainMenu);
-  const replay::ReplayScript kept = replay::ParseReplayScript(form().World().Records.LastRace, "memory");
+  const replay::ReplayScript kept =
+      replay::ParseReplayScript(form().World().Records.LastRace, "memory");
   EXPECT_TRUE(kept.Recorded());
   EXPECT_EQ(kept.end, ran + 2);
   EXPECT_TRUE(form().World().Records.LastRace.starts_with("# recorded by brakkon "))

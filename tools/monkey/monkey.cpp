@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace vk = platform::vk;
-using world::TGameState;
 using Kind = MonkeyEvent::Kind;
 
 // Far more than any screen or race holds at once: a count past it is a leak of sprites.
@@ -397,7 +396,8 @@ class Run {
         platform_.monkeyHttp.mode = static_cast<ServerMode>(event.a & 3);
         break;
       case Kind::kScore:
-        if (form_.World().Screens.GameState == world::TGameState::Race) form_.World().Race.Score = event.a;
+        if (form_.World().Screens.GameState == world::TGameState::Race)
+          form_.World().Race.Score = event.a;
         break;
       case Kind::kTicks:
         return RunTicks(event.a);
@@ -452,8 +452,9 @@ class Run {
         return Fail(fmt::format(
             "the frame timer stopped in state {} (timer {}, attached {}, active {}, menu phase {})",
             StateName(static_cast<std::int32_t>(form_.World().Screens.GameState)),
-            form_.World().MDXTimer.Enabled() ? "enabled" : "disabled", form_.World().MDXTimer.Attached(),
-            form_.World().MDXTimer.ApplicationActive(), form_.World().Screens.MenuPhase));
+            form_.World().MDXTimer.Enabled() ? "enabled" : "disabled",
+            form_.World().MDXTimer.Attached(), form_.World().MDXTimer.ApplicationActive(),
+            form_.World().Screens.MenuPhase));
       }
     }
     return std::nullopt;

@@ -56,7 +56,8 @@ class Session {
     for (int i = 0; i < kMenuTickLimit && form_->World().Screens.MenuPhase != 0; ++i) {
       if (!Step()) break;
     }
-    if (form_->World().Screens.MenuPhase != 0) throw ReplayError("the main menu never came to rest");
+    if (form_->World().Screens.MenuPhase != 0)
+      throw ReplayError("the main menu never came to rest");
     menuSprites_ = form_->World().MDXSpriteEngine.Engine().ChildCount();
   }
 
@@ -65,7 +66,8 @@ class Session {
     shell::OpenScriptedRace(*form_, script);
     if (startLevel > 1) {
       // The level needs the car and the marker the race's set-up made.
-      if (form_->World().Screens.GameState == world::TGameState::Race && form_->World().Race.CarSprite != nullptr) {
+      if (form_->World().Screens.GameState == world::TGameState::Race &&
+          form_->World().Race.CarSprite != nullptr) {
         race::StartLevel(form_->World(), startLevel);
       } else {
         problems_.push_back(
@@ -233,7 +235,8 @@ class Session {
     // Back in the main menu, the tree holds what it held before the race; more
     // is a race sprite (a message caption, say) left on the menu.
     const int sprites = form_->World().MDXSpriteEngine.Engine().ChildCount();
-    if (form_->World().Screens.GameState == world::TGameState::MainMenu && sprites != menuSprites_) {
+    if (form_->World().Screens.GameState == world::TGameState::MainMenu &&
+        sprites != menuSprites_) {
       problems_.push_back(
           fmt::format("after the race: the main menu has {} top-level sprites, {} before the race",
                       sprites, menuSprites_));

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "world/race_state.h"
 #include "records/replay_script.h"
 #include "replay/replay_runner.h"
+#include "world/race_state.h"
 
 namespace brakkon::replay {
 

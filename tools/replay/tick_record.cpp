@@ -98,7 +98,8 @@ TickRecord CaptureTick(const shell::TMForm& form, std::int64_t tick,
           fmt::format("tick {}: slot {} is marked used but holds no object", tick, slot));
       continue;
     }
-    record.objects.push_back(RoadObjectRecord{slot, static_cast<std::int32_t>(object->Kind), object->X, object->Y});
+    record.objects.push_back(
+        RoadObjectRecord{slot, static_cast<std::int32_t>(object->Kind), object->X, object->Y});
   }
   return record;
 }
