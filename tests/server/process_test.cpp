@@ -45,9 +45,9 @@ TEST(ProcessTest, AnAcceptedResultSurvivesKillNine) {
   ASSERT_TRUE(replay);
   EXPECT_EQ(replay->body, "p has already been used\n");
   EXPECT_EQ(again.End(SIGTERM), 0);
-  EXPECT_NE(ReadFile(folder.Path() / "second.log")
-                .find("GET /cgi/version.pl?prg=Brakkon&show&type=0 200"),
-            std::string::npos);
+  const std::string log = ReadFile(folder.Path() / "second.log");
+  EXPECT_NE(log.find("GET /cgi/version.pl?prg=Brakkon&show&type=0 200"), std::string::npos)
+      << log;
 }
 
 TEST(ProcessTest, PrintsTheProtocolAndRefusesBadArguments) {
