@@ -169,17 +169,26 @@ void TDXDraw::Flip() {
   if (!initialized_ || busy_) return;
   // Software surfaces are never lost, so there is nothing to restore here.
   // A flipping (full-screen) display shows nothing while another program is in front.
-  if ((nowOptions_ & doFlip) && !video_.Active()) return;
-  // Read through the const view: asking for writable pixels would count as drawing.
-  video_.Present(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
-                 surface_.Width());
+  if (!(nowOptions_ & doFlip) || video_.Active()) {
+    // Read through the const view: asking for writable pixels would count as drawing.
+    video_.Present(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
+                   surface_.Width());
+  }
+  Flipped();
 }
 
 void TDXDraw::FlipUnchanged() {
   if (!initialized_ || busy_) return;
-  if ((nowOptions_ & doFlip) && !video_.Active()) return;
-  video_.PresentUnchanged(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
-                          surface_.Width());
+  if (!(nowOptions_ & doFlip) || video_.Active()) {
+    video_.PresentUnchanged(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
+                            surface_.Width());
+  }
+  Flipped();
+}
+
+void TDXDraw::Flipped() {
+  ++frames_;
+  Notify(TDXDrawNotifyType::dxntFlip);
 }
 
 }  // namespace brakkon::engine

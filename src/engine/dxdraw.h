@@ -47,6 +47,7 @@ enum class TDXDrawNotifyType {
   dxntFinalizeSurface,
   dxntRestore,
   dxntSetSurfaceSize,
+  dxntFlip,  // a frame made while initialised, presented or not
 };
 
 class TDXDraw;
@@ -68,10 +69,13 @@ class TDXDraw {
   void Finalize();
   bool Initialized() const { return initialized_; }
 
-  // Presents the back surface; nothing unless initialised.
+  // Presents the back surface; nothing unless initialised. Both notify dxntFlip.
   void Flip();
   // Flip for a frame that is the picture the last Flip showed.
   void FlipUnchanged();
+  // Frames flipped so far: the clock of picture lists, which let go of the
+  // pixels of pictures not drawn for a while.
+  std::uint64_t FrameCount() const { return frames_; }
 
   // The back surface; valid only while initialised.
   TDirectDrawSurface& Surface() { return surface_; }
@@ -95,6 +99,7 @@ class TDXDraw {
 
  private:
   void Notify(TDXDrawNotifyType type);
+  void Flipped();
   void ApplyOptions();
   void Restore();
 
@@ -103,6 +108,7 @@ class TDXDraw {
   int surfaceWidth_ = kDisplayWidth;
   int surfaceHeight_ = kDisplayHeight;
   bool initialized_ = false;
+  std::uint64_t frames_ = 0;
   bool busy_ = false;  // inside Initialize, Finalize or Restore: Flip does nothing
   bool calledOnInitialize_ = false;
   bool calledSurfaceInitialize_ = false;

@@ -3,6 +3,7 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "engine/byte_reader.h"
 #include "engine/errors.h"
 #include "engine/surface.h"
+#include "platform/platform.h"
 
 namespace brakkon::engine {
 
@@ -141,6 +143,14 @@ DibHeader ReadHeader(ByteReader& in) {
   return h;
 }
 
+bool Uncompressed(const DibHeader& h) {
+  return h.compression == kCompressionRgb || h.compression == kCompressionBitFields;
+}
+
+std::int64_t RowBytes(const DibHeader& h) {
+  return (h.bitCount * h.width + 31) / 32 * 4;
+}
+
 std::array<std::uint32_t, 256> ReadColorTable(ByteReader& in, const DibHeader& h) {
   std::uint32_t count = h.core ? 0 : h.usedColors;
   if (count == 0 && h.bitCount <= 8) count = 1u << h.bitCount;
@@ -195,7 +205,7 @@ void DecodeRow(std::span<const std::uint8_t> row, const DibHeader& h, const Colo
 }
 
 Rgb565Image DecodeUncompressed(ByteReader& in, const DibHeader& h, const Colors565& colors) {
-  const std::int64_t rowBytes = (h.bitCount * h.width + 31) / 32 * 4;
+  const std::int64_t rowBytes = RowBytes(h);
   if (rowBytes * h.height > static_cast<std::int64_t>(in.Remaining())) InvalidDib();
   Rgb565Image image(static_cast<int>(h.width), static_cast<int>(h.height));
   for (std::int64_t stored = 0; stored < h.height; ++stored) {
@@ -206,17 +216,17 @@ Rgb565Image DecodeUncompressed(ByteReader& in, const DibHeader& h, const Colors5
   return image;
 }
 
-// Colour indices in stored order (bottom row first); pixels the runs never
-// reach keep index 0, and runs beyond the picture are dropped.
-std::vector<std::uint8_t> DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& h) {
+// Walks run-length data, writing colour indices in stored order (bottom row
+// first) when `indices` is given, else only checking the runs; pixels the runs
+// never reach keep index 0, and runs beyond the picture are dropped.
+void WalkRunLength(std::span<const std::uint8_t> data, const DibHeader& h, std::uint8_t* indices) {
   const bool fourBit = h.compression == kCompressionRle4;
   const std::int64_t width = h.width;
   const std::int64_t height = h.height;
-  std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height), 0);
   std::int64_t x = 0;
   std::int64_t y = 0;
   const auto put = [&](std::uint8_t index) {
-    if (x < width && y < height) indices[static_cast<std::size_t>(y * width + x)] = index;
+    if (indices != nullptr && x < width && y < height) indices[y * width + x] = index;
     ++x;
   };
   ByteReader in(data);
@@ -239,7 +249,7 @@ std::vector<std::uint8_t> DecodeRunLength(std::span<const std::uint8_t> data, co
         ++y;
         break;
       case 1:
-        return indices;
+        return;
       case 2:
         need(2);
         x += in.U8();
@@ -261,7 +271,29 @@ std::vector<std::uint8_t> DecodeRunLength(std::span<const std::uint8_t> data, co
       }
     }
   }
-  return indices;
+}
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// Reads everything of a DIB but its pixels: every error decoding could meet is
+// raised here, so a DIB that passes decodes without one. Width or height 0 for
+// a picture without pixels.
+Size CheckDib(std::span<const std::uint8_t> data) {
+  if (data.empty()) return {};
+  ByteReader in(data);
+  const DibHeader h = ReadHeader(in);
+  ReadColorTable(in, h);
+  if (h.width == 0 || h.height == 0) return {};
+  if (Uncompressed(h)) {
+    if (RowBytes(h) * h.height > static_cast<std::int64_t>(in.Remaining())) InvalidDib();
+  } else {
+    if (h.imageSize > in.Remaining()) InvalidDib();
+    WalkRunLength(in.Bytes(h.imageSize), h, nullptr);
+  }
+  return {static_cast<int>(h.width), static_cast<int>(h.height)};
 }
 
 Rgb565Image DecodeDib(std::span<const std::uint8_t> data) {
@@ -270,11 +302,10 @@ Rgb565Image DecodeDib(std::span<const std::uint8_t> data) {
   const DibHeader h = ReadHeader(in);
   const Colors565 colors = ToRgb565(ReadColorTable(in, h));
   if (h.width == 0 || h.height == 0) return Rgb565Image();
-  if (h.compression == kCompressionRgb || h.compression == kCompressionBitFields) {
-    return DecodeUncompressed(in, h, colors);
-  }
+  if (Uncompressed(h)) return DecodeUncompressed(in, h, colors);
   if (h.imageSize > in.Remaining()) InvalidDib();
-  const std::vector<std::uint8_t> indices = DecodeRunLength(in.Bytes(h.imageSize), h);
+  std::vector<std::uint8_t> indices(static_cast<std::size_t>(h.width * h.height), 0);
+  WalkRunLength(in.Bytes(h.imageSize), h, indices.data());
   Rgb565Image image(static_cast<int>(h.width), static_cast<int>(h.height));
   for (int y = 0; y < image.height; ++y) {
     const std::uint8_t* stored =
@@ -283,6 +314,13 @@ Rgb565Image DecodeDib(std::span<const std::uint8_t> data) {
     for (int x = 0; x < image.width; ++x) out[x] = colors[stored[x]];
   }
   return image;
+}
+
+std::shared_ptr<const PictureImage> ReadDib(std::span<const std::uint8_t> dib,
+                                            std::shared_ptr<const platform::IFileView> store) {
+  const Size size = CheckDib(dib);
+  if (size.width == 0 || size.height == 0) return nullptr;
+  return std::make_shared<PictureImage>(size.width, size.height, dib, std::move(store));
 }
 
 }  // namespace
@@ -294,34 +332,70 @@ Rgb565Image::Rgb565Image(int w, int h)
       pixels(std::make_shared_for_overwrite<std::uint16_t[]>(static_cast<std::size_t>(w) *
                                                              static_cast<std::size_t>(h))) {}
 
-void TDIB::LoadFromBytes(std::span<const std::uint8_t> data) {
-  image_ = DecodeDib(data);
+PictureImage::PictureImage(int width, int height, std::span<const std::uint8_t> dib,
+                           std::shared_ptr<const platform::IFileView> store)
+    : width_(width), height_(height), dib_(dib), store_(std::move(store)) {
+  if (store_) return;
+  image_ = DecodeDib(dib_);
+  dib_ = {};  // the caller's, which need not outlive this
 }
 
-void TBitmap::LoadFromBytes(std::span<const std::uint8_t> data) {
+void PictureImage::Decode() const {
+  Rgb565Image image;
+  try {
+    image = DecodeDib(dib_);
+  } catch (const EEngineError&) {
+    // Checked when read, the DIB can fail now only if its file was changed in
+    // place since; the picture then shows black rather than failing a draw.
+  }
+  if (image.width != width_ || image.height != height_) {
+    image = Rgb565Image(width_, height_);
+    std::fill_n(image.pixels.get(), static_cast<std::size_t>(width_) * height_, 0);
+  }
+  image_ = std::move(image);
+  if (store_) store_->Evict();
+}
+
+void PictureImage::Release() const {
+  if (store_) image_ = Rgb565Image();
+}
+
+const Rgb565Image& TGraphic::Image() const {
+  static const Rgb565Image kEmpty;
+  return image_ ? image_->Decoded() : kEmpty;
+}
+
+void TDIB::LoadFromBytes(std::span<const std::uint8_t> data,
+                         std::shared_ptr<const platform::IFileView> store) {
+  image_ = ReadDib(data, std::move(store));
+}
+
+void TBitmap::LoadFromBytes(std::span<const std::uint8_t> data,
+                            std::shared_ptr<const platform::IFileView> store) {
   ByteReader in(data);
   const std::uint32_t size = in.U32();
   if (size == 0) {
-    image_ = Rgb565Image();
+    image_.reset();
     return;
   }
   const auto file = in.Bytes(size);
   constexpr std::size_t kFileHeaderBytes = 14;
   if (file.size() < kFileHeaderBytes || file[0] != 'B' || file[1] != 'M') InvalidDib();
-  image_ = DecodeDib(file.subspan(kFileHeaderBytes));
+  image_ = ReadDib(file.subspan(kFileHeaderBytes), std::move(store));
 }
 
-void TPicture::ReadData(std::span<const std::uint8_t> data) {
+void TPicture::ReadData(std::span<const std::uint8_t> data,
+                        std::shared_ptr<const platform::IFileView> store) {
   ByteReader in(data);
   const std::string className = in.ShortString();
   const auto payload = data.subspan(in.Position());
   if (className == "TDIB") {
     auto dib = std::make_unique<TDIB>();
-    dib->LoadFromBytes(payload);
+    dib->LoadFromBytes(payload, std::move(store));
     graphic_ = std::move(dib);
   } else if (className == "TBitmap") {
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->LoadFromBytes(payload);
+    bitmap->LoadFromBytes(payload, std::move(store));
     graphic_ = std::move(bitmap);
   } else {
     // Icons and metafiles are not decoded: the game's archives hold bitmaps only.

@@ -10,27 +10,33 @@
 #include "engine/component_reader.h"
 #include "engine/dxdraw.h"
 #include "engine/errors.h"
+#include "platform/platform.h"
 
 namespace brakkon::engine {
 
 namespace {
 
-// `Picture` of an item as a stream sees it: its picture data is a defined property.
+using Store = std::shared_ptr<const platform::IFileView>;
+
+// `Picture` of an item as a stream sees it: its picture data is a defined
+// property. With a store holding the stream, the pixels wait there until drawn.
 class PictureStreamObject : public TStreamObject {
  public:
-  explicit PictureStreamObject(TPicture& picture) : picture_(picture) {}
+  PictureStreamObject(TPicture& picture, const Store& store) : picture_(picture), store_(store) {}
   void DefineProperties(TPropertyList& properties) override {
-    properties.Binary("Data",
-                      [this](std::span<const std::uint8_t> data) { picture_.ReadData(data); });
+    properties.Binary(
+        "Data", [this](std::span<const std::uint8_t> data) { picture_.ReadData(data, store_); });
   }
 
  private:
   TPicture& picture_;
+  const Store& store_;
 };
 
 class ItemStreamObject : public TStreamObject {
  public:
-  explicit ItemStreamObject(TPictureCollectionItem& item) : item_(item), picture_(item.Picture()) {}
+  ItemStreamObject(TPictureCollectionItem& item, const Store& store)
+      : item_(item), picture_(item.Picture(), store) {}
   void DefineProperties(TPropertyList& properties) override {
     TPictureCollectionItem& item = item_;
     properties.String("Name", [&item](const std::string& name) { item.SetName(name); });
@@ -52,7 +58,8 @@ class ItemStreamObject : public TStreamObject {
 // The root's `List`: the collection of items, with its colour table.
 class ListStreamObject : public TStreamObject, public TCollectionTarget {
  public:
-  explicit ListStreamObject(TPictureCollection& collection) : collection_(collection) {}
+  ListStreamObject(TPictureCollection& collection, const Store& store)
+      : collection_(collection), store_(store) {}
   void DefineProperties(TPropertyList& properties) override {
     properties.Binary("ColorTable", [this](std::span<const std::uint8_t> data) {
       ByteReader in(data);
@@ -61,17 +68,19 @@ class ListStreamObject : public TStreamObject, public TCollectionTarget {
   }
   void ClearItems() override { collection_.Clear(); }
   std::unique_ptr<TStreamObject> AddItem() override {
-    return std::make_unique<ItemStreamObject>(collection_.Add());
+    return std::make_unique<ItemStreamObject>(collection_.Add(), store_);
   }
 
  private:
   TPictureCollection& collection_;
+  const Store& store_;
 };
 
 // The temporary root an image archive is read into.
 class PictureCollectionComponent : public TStreamObject {
  public:
-  explicit PictureCollectionComponent(TPictureCollection& collection) : list_(collection) {}
+  PictureCollectionComponent(TPictureCollection& collection, const Store& store)
+      : list_(collection, store) {}
   void DefineProperties(TPropertyList& properties) override {
     DefineComponentRootProperties(properties);
     properties.Collection("List", list_, &list_);
@@ -171,6 +180,7 @@ void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int pa
   if (!initialized_) return;
   const TDirectDrawSurface* surface = PatternSurface(patternIndex);
   if (surface == nullptr) return;
+  drawnFrame_ = collection_.dxDraw_->FrameCount();
   dest.Draw(x, y, PatternRect(patternIndex), surface, Transparent);
 }
 
@@ -180,6 +190,7 @@ void TPictureCollectionItem::DrawRotated(TDirectDrawSurface& dest, int x, int y,
   if (!initialized_) return;
   const TDirectDrawSurface* surface = PatternSurface(patternIndex);
   if (surface == nullptr) return;
+  drawnFrame_ = collection_.dxDraw_->FrameCount();
   dest.DrawRotated(x, y, width, height, PatternRect(patternIndex), surface, pivotX, pivotY,
                    Transparent, angle);
 }
@@ -257,14 +268,24 @@ TPictureCollectionItem& TPictureCollection::ItemByName(std::string_view name) {
 }
 
 void TPictureCollection::LoadArchive(const std::string& fileName) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
-  LoadArchiveBytes(bytes);
+  LoadArchive(std::make_shared<platform::HeldBytes>(ReadFileBytes(fileName)));
 }
 
 void TPictureCollection::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
+  Read(bytes, nullptr);
+}
+
+void TPictureCollection::LoadArchive(std::shared_ptr<const platform::IFileView> file) {
+  Read(file->Bytes(), file);
+  // Reading touched a little of every picture's bytes, which are not read again until drawn.
+  file->Evict();
+}
+
+void TPictureCollection::Read(std::span<const std::uint8_t> bytes,
+                              const std::shared_ptr<const platform::IFileView>& store) {
   Clear();
   {
-    PictureCollectionComponent root(*this);
+    PictureCollectionComponent root(*this, store);
     ReadComponentResource(bytes, root);
   }
   if (Initialized()) {
@@ -295,6 +316,16 @@ void TPictureCollection::Finalize() {
   initialized_ = false;
 }
 
+void TPictureCollection::ReleaseUndrawn(std::uint64_t frame) {
+  // A frame that is the one on the screen still draws every picture it shows,
+  // so a picture left out this long belongs to another screen.
+  for (const auto& item : items_) {
+    const TGraphic* graphic = item->picture_.Graphic();
+    if (graphic != nullptr && graphic->Pixels() && frame - item->drawnFrame_ > kKeptFrames)
+      graphic->Pixels()->Release();
+  }
+}
+
 TDXImageList::TDXImageList() = default;
 
 TDXImageList::~TDXImageList() {
@@ -320,6 +351,9 @@ void TDXImageList::SetDXDraw(TDXDraw* dxDraw) {
         break;
       case TDXDrawNotifyType::dxntFinalize:
         items_.Finalize();
+        break;
+      case TDXDrawNotifyType::dxntFlip:
+        items_.ReleaseUndrawn(sender.FrameCount());
         break;
       case TDXDrawNotifyType::dxntDestroying:
         items_.Finalize();

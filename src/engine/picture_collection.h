@@ -85,6 +85,7 @@ class TPictureCollectionItem : public THashCollectionItem {
   bool initialized_ = false;
   Layout built_;  // the layout the surfaces were cut with
   std::vector<std::unique_ptr<TDirectDrawSurface>> surfaces_;
+  mutable std::uint64_t drawnFrame_ = 0;  // the display's frame count at the last draw
 };
 
 class TPictureCollection {
@@ -108,12 +109,21 @@ class TPictureCollection {
 
   // Reads an archive file; EFOpenError "Cannot open file "%s". %s" when it cannot be opened.
   void LoadArchive(const std::string& fileName);
+  // Reads an archive from memory and decodes every picture at once.
   void LoadArchiveBytes(std::span<const std::uint8_t> bytes);
+  // Reads an archive from a file's view, which the pictures keep to decode
+  // themselves from when drawn. Every error is raised here, as by LoadArchiveBytes.
+  void LoadArchive(std::shared_ptr<const platform::IFileView> file);
 
   // Display binding (driven by TDXImageList's notifications).
   void InitializeFor(TDXDraw* dxDraw);  // step 1 of the display-initialised notification
   void Restore();                       // every item builds its surfaces
   void Finalize();                      // every item releases its surfaces
+  // At the display's frame `frame`: lets go of the decoded pixels of every
+  // picture not drawn in the last kKeptFrames frames, which the archive's file
+  // can give again.
+  void ReleaseUndrawn(std::uint64_t frame);
+  static constexpr std::uint64_t kKeptFrames = 100;
   bool Initialized() const { return dxDraw_ != nullptr && initialized_; }
   TDXDraw* DXDraw() const { return dxDraw_; }
 
@@ -121,6 +131,9 @@ class TPictureCollection {
 
  private:
   friend class TPictureCollectionItem;
+  // With a store, the pictures' pixels are decoded when first drawn.
+  void Read(std::span<const std::uint8_t> bytes,
+            const std::shared_ptr<const platform::IFileView>& store);
 
   std::vector<std::unique_ptr<TPictureCollectionItem>> items_;
   THashIndex index_;

@@ -75,8 +75,8 @@ TDirectDrawSurface& TDirectDrawSurface::operator=(const TDirectDrawSurface& othe
   height_ = other.height_;
   pitch_ = other.pitch_;
   pixels_ = other.pixels_;
-  shared_ = other.shared_;
-  view_ = other.view_;
+  picture_ = other.picture_;
+  viewOffset_ = other.viewOffset_;
   colorKey_ = other.colorKey_;
   keySpans_.clear();
   fillTop_ = other.fillTop_;
@@ -232,8 +232,8 @@ void TDirectDrawSurface::SetSize(int width, int height) {
   BeforeChange();
   fillTop_ = fillBottom_ = 0;
   keySpans_.clear();
-  shared_.reset();
-  view_ = nullptr;
+  picture_.reset();
+  viewOffset_ = 0;
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   pitch_ = width_;
@@ -283,15 +283,16 @@ TDirectDrawSurface::KeySpan TDirectDrawSurface::KeySpanOfRow(int y) const {
 
 void TDirectDrawSurface::OwnPixels() {
   keySpans_.clear();
-  if (!view_) return;
+  if (!picture_) return;
   std::vector<std::uint16_t> own(static_cast<std::size_t>(width_) *
                                  static_cast<std::size_t>(height_));
+  const std::uint16_t* view = View();
   for (int row = 0; row < height_; ++row)
-    std::copy_n(view_ + static_cast<std::size_t>(row) * pitch_, width_,
+    std::copy_n(view + static_cast<std::size_t>(row) * pitch_, width_,
                 own.begin() + static_cast<std::ptrdiff_t>(row) * width_);
   pixels_ = std::move(own);
-  shared_.reset();
-  view_ = nullptr;
+  picture_.reset();
+  viewOffset_ = 0;
   pitch_ = width_;
 }
 
@@ -433,6 +434,9 @@ void TDirectDrawSurface::DoDrawRotated(int x, int y, int width, int height, TRec
   const std::int64_t stepB = std::llround(-sinA * scaleY * 65536.0);
   const std::uint16_t key = source->colorKey_;
   Own();
+  // Taken after Own: a surface turned onto itself then reads its own pixels.
+  const std::uint16_t* sourcePixels = source->Pixels();
+  const std::size_t sourcePitch = static_cast<std::size_t>(source->pitch_);
   for (int dy = minY; dy <= maxY; ++dy) {
     // Pixel centres are sampled, so a quarter turn lands whole pixels exactly
     // and the walk never sits on the picture's edge.
@@ -445,7 +449,7 @@ void TDirectDrawSurface::DoDrawRotated(int x, int y, int width, int height, TRec
       if (a < 0 || b < 0 || a >= limitA || b >= limitB) continue;
       const int sx = sourceRect.Left + static_cast<int>(a >> 16);
       const int sy = sourceRect.Top + static_cast<int>(b >> 16);
-      const std::uint16_t p = source->Pixel(sx, sy);
+      const std::uint16_t p = sourcePixels[static_cast<std::size_t>(sy) * sourcePitch + sx];
       if (!transparent || p != key) dst[dx] = p;
     }
   }
@@ -457,10 +461,9 @@ std::uint16_t TDirectDrawSurface::MatchColor(TColor color) {
 
 void TDirectDrawSurface::LoadPictureRect(const TGraphic& graphic, TRect sourceRect) {
   BeforeChange();
-  const Rgb565Image& image = graphic.Image();
-  const bool inside = sourceRect.Left >= 0 && sourceRect.Top >= 0 &&
-                      sourceRect.Right <= image.width && sourceRect.Bottom <= image.height &&
-                      sourceRect.Width() > 0 && sourceRect.Height() > 0 && image.pixels;
+  const bool inside =
+      sourceRect.Left >= 0 && sourceRect.Top >= 0 && sourceRect.Right <= graphic.Width() &&
+      sourceRect.Bottom <= graphic.Height() && sourceRect.Width() > 0 && sourceRect.Height() > 0;
   if (inside) {
     fillTop_ = fillBottom_ = 0;
     keySpans_.clear();
@@ -468,13 +471,13 @@ void TDirectDrawSurface::LoadPictureRect(const TGraphic& graphic, TRect sourceRe
     pixels_.shrink_to_fit();
     width_ = sourceRect.Width();
     height_ = sourceRect.Height();
-    pitch_ = image.width;
-    shared_ = image.pixels;
-    view_ = image.pixels.get() + static_cast<std::size_t>(sourceRect.Top) * image.width +
-            sourceRect.Left;
+    pitch_ = graphic.Width();
+    picture_ = graphic.Pixels();
+    viewOffset_ = static_cast<std::size_t>(sourceRect.Top) * graphic.Width() + sourceRect.Left;
     return;
   }
   SetSize(sourceRect.Width(), sourceRect.Height());
+  const Rgb565Image& image = graphic.Image();
   for (int row = 0; row < height_; ++row) {
     const int sy = sourceRect.Top + row;
     if (sy < 0 || sy >= image.height) continue;

@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/picture.h"
 #include "engine/rect.h"
 
 namespace brakkon::engine {
-
-class TGraphic;
 
 // RGB565 from 8-bit channels, truncating; picture loading and MatchColor both use it.
 inline std::uint16_t Rgb565FromRgb(std::uint32_t rgb) {
@@ -94,7 +93,7 @@ class TDirectDrawSurface {
   const std::uint16_t* Pixels() const {
     if (journaling_) const_cast<TDirectDrawSurface*>(this)->FlushJournal();
     SettleFill();
-    return view_ ? view_ : pixels_.data();
+    return picture_ ? View() : pixels_.data();
   }
   int Pitch() const { return pitch_; }
   std::uint16_t Pixel(int x, int y) const {
@@ -104,7 +103,7 @@ class TDirectDrawSurface {
     Pixels()[static_cast<std::size_t>(y) * pitch_ + x] = value;
   }
   // True while the surface shows a picture's pixels in place instead of its own.
-  bool SharesPicture() const { return view_ != nullptr; }
+  bool SharesPicture() const { return picture_ != nullptr; }
 
   // The raw pixel value treated as transparent by copies with Transparent set.
   std::uint16_t TransparentColor() const { return colorKey_; }
@@ -134,9 +133,10 @@ class TDirectDrawSurface {
   std::uint16_t MatchColor(TColor color);
 
   // Resizes to the rectangle and shows that part of the picture. A rectangle
-  // inside the picture shares its pixels (the game's pictures are held once);
-  // one reaching outside gets its own copy, black where the picture ends.
-  // Drawing onto a shared surface first gives it its own copy.
+  // inside the picture shares its pixels (the game's pictures are held once),
+  // and leaves them to be decoded when first read; one reaching outside gets
+  // its own copy, black where the picture ends. Drawing onto a shared surface
+  // first gives it its own copy.
   void LoadPictureRect(const TGraphic& graphic, TRect sourceRect);
 
   TCanvas& Canvas() { return canvas_; }
@@ -186,13 +186,15 @@ class TDirectDrawSurface {
     int last = 0;
   };
   KeySpan KeySpanOfRow(int y) const;
+  // The shared rectangle's first pixel; the picture is decoded by the first read.
+  const std::uint16_t* View() const { return picture_->Decoded().pixels.get() + viewOffset_; }
 
   int width_ = 0;
   int height_ = 0;
   int pitch_ = 0;
-  std::vector<std::uint16_t> pixels_;              // own pixels; empty while sharing a picture
-  std::shared_ptr<const std::uint16_t[]> shared_;  // keeps a shared picture's pixels alive
-  const std::uint16_t* view_ = nullptr;            // the shared rectangle's first pixel
+  std::vector<std::uint16_t> pixels_;            // own pixels; empty while sharing a picture
+  std::shared_ptr<const PictureImage> picture_;  // the picture shared, if any
+  std::size_t viewOffset_ = 0;                   // of the shared rectangle, in the picture
   std::uint16_t colorKey_ = 0;
   // Every frame starts with a fill that an opaque background then covers: the
   // fill is owed instead of done, for rows [fillTop_, fillBottom_), and draws

@@ -29,22 +29,26 @@ void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
   throw EDirectSoundBufferError(fmt::sprintf("%s not made", "IDirectSoundBuffer"));
 }
 
+using Store = std::shared_ptr<const platform::IFileView>;
+
 // An item's `Wave` as a stream sees it: the image is a defined binary property.
 class WaveStreamObject : public engine::TStreamObject {
  public:
-  explicit WaveStreamObject(TWave& wave) : wave_(wave) {}
+  WaveStreamObject(TWave& wave, const Store& store) : wave_(wave), store_(store) {}
   void DefineProperties(engine::TPropertyList& properties) override {
-    properties.Binary("WAVE",
-                      [this](std::span<const std::uint8_t> image) { wave_.ReadWave(image); });
+    properties.Binary(
+        "WAVE", [this](std::span<const std::uint8_t> image) { wave_.ReadWave(image, store_); });
   }
 
  private:
   TWave& wave_;
+  const Store& store_;
 };
 
 class ItemStreamObject : public engine::TStreamObject {
  public:
-  explicit ItemStreamObject(TWaveCollectionItem& item) : item_(item), wave_(item.Wave()) {}
+  ItemStreamObject(TWaveCollectionItem& item, const Store& store)
+      : item_(item), wave_(item.Wave(), store) {}
   void DefineProperties(engine::TPropertyList& properties) override {
     TWaveCollectionItem& item = item_;
     properties.String("Name", [&item](const std::string& name) { item.SetName(name); });
@@ -61,21 +65,24 @@ class ItemStreamObject : public engine::TStreamObject {
 
 class ListStreamObject : public engine::TStreamObject, public engine::TCollectionTarget {
  public:
-  explicit ListStreamObject(TWaveCollection& collection) : collection_(collection) {}
+  ListStreamObject(TWaveCollection& collection, const Store& store)
+      : collection_(collection), store_(store) {}
   void DefineProperties(engine::TPropertyList&) override {}
   void ClearItems() override { collection_.Clear(); }
   std::unique_ptr<engine::TStreamObject> AddItem() override {
-    return std::make_unique<ItemStreamObject>(collection_.Add());
+    return std::make_unique<ItemStreamObject>(collection_.Add(), store_);
   }
 
  private:
   TWaveCollection& collection_;
+  const Store& store_;
 };
 
 // The temporary root a sound archive is read into.
 class WaveCollectionComponent : public engine::TStreamObject {
  public:
-  explicit WaveCollectionComponent(TWaveCollection& collection) : list_(collection) {}
+  WaveCollectionComponent(TWaveCollection& collection, const Store& store)
+      : list_(collection, store) {}
   void DefineProperties(engine::TPropertyList& properties) override {
     engine::DefineComponentRootProperties(properties);
     properties.Collection("List", list_, &list_);
@@ -169,20 +176,33 @@ std::vector<std::uint8_t> TWaveStream::Image() const {
 }
 
 void TWave::Clear() {
-  format_.clear();
-  data_.clear();
+  store_.reset();
+  format_ = {};
+  data_ = {};
 }
 
-void TWave::ReadWave(std::span<const std::uint8_t> image) {
+void TWave::ReadWave(std::span<const std::uint8_t> image,
+                     std::shared_ptr<const platform::IFileView> store) {
   Clear();
   TWaveStream stream(image);
   stream.Open(false);
-  Assign(stream.FormatBlock(), stream.Data());
+  if (!store) return Assign(stream.FormatBlock(), stream.Data());
+  store_ = std::move(store);
+  format_ = stream.FormatBlock();
+  data_ = stream.Data();
 }
 
 void TWave::Assign(std::span<const std::uint8_t> format, std::span<const std::uint8_t> data) {
-  format_.assign(format.begin(), format.end());
-  data_.assign(data.begin(), data.end());
+  std::vector<std::uint8_t> both(format.begin(), format.end());
+  both.insert(both.end(), data.begin(), data.end());
+  auto held = std::make_shared<platform::HeldBytes>(std::move(both));
+  format_ = held->Bytes().first(format.size());
+  data_ = held->Bytes().subspan(format.size());
+  store_ = std::move(held);
+}
+
+void TWave::Filled() const {
+  if (store_) store_->Evict();
 }
 
 TDXSound::TDXSound(platform::IAudio& audio) : audio_(audio) {}
@@ -235,6 +255,7 @@ void TDirectSoundBuffer::LoadFromWave(const TWave& wave) {
     audio.FreeBuffer(id);
     throw EDirectSoundBufferError(fmt::sprintf("%s cannot be locked", "Sound Buffer"));
   }
+  wave.Filled();
   id_ = id;
 }
 
@@ -413,14 +434,23 @@ TWaveCollectionItem& TWaveCollection::Find(std::string_view name) {
 }
 
 void TWaveCollection::LoadFromFile(const std::string& fileName) {
-  const std::vector<std::uint8_t> bytes = engine::ReadFileBytes(fileName);
-  LoadFromBytes(bytes);
+  LoadFromFile(std::make_shared<platform::HeldBytes>(engine::ReadFileBytes(fileName)));
+}
+
+void TWaveCollection::LoadFromFile(std::shared_ptr<const platform::IFileView> file) {
+  Read(file->Bytes(), file);
+  // Reading and filling the buffers touched every wave.
+  file->Evict();
 }
 
 void TWaveCollection::LoadFromBytes(std::span<const std::uint8_t> bytes) {
+  Read(bytes, nullptr);
+}
+
+void TWaveCollection::Read(std::span<const std::uint8_t> bytes, const Store& store) {
   Clear();
   {
-    WaveCollectionComponent root(*this);
+    WaveCollectionComponent root(*this, store);
     engine::ReadComponentResource(bytes, root);
   }
   if (DeviceReady()) {

@@ -82,21 +82,28 @@ class TWaveStream {
   std::vector<std::uint8_t> writtenData_;
 };
 
-// A wave: its format block as stored and its sample data.
+// A wave: its format block as stored and its sample data. Both stay in the
+// archive's file when that is mapped: the device buffers hold the samples as
+// played, and the wave is read again only to fill them anew.
 class TWave {
  public:
-  const std::vector<std::uint8_t>& FormatBlock() const { return format_; }
-  const std::vector<std::uint8_t>& Data() const { return data_; }
+  std::span<const std::uint8_t> FormatBlock() const { return format_; }
+  std::span<const std::uint8_t> Data() const { return data_; }
   bool Empty() const { return data_.empty(); }
   void Clear();
   // Replaces both from a RIFF WAVE image (the archive's `WAVE` value); errors as
-  // TWaveStream::Open, leaving the wave empty.
-  void ReadWave(std::span<const std::uint8_t> image);
+  // TWaveStream::Open, leaving the wave empty. They are copied, unless `store`
+  // holds `image`: they are then read from there.
+  void ReadWave(std::span<const std::uint8_t> image,
+                std::shared_ptr<const platform::IFileView> store = nullptr);
   void Assign(std::span<const std::uint8_t> format, std::span<const std::uint8_t> data);
+  // The samples are in a device buffer: a mapped archive lets the memory they were read from go.
+  void Filled() const;
 
  private:
-  std::vector<std::uint8_t> format_;
-  std::vector<std::uint8_t> data_;
+  std::shared_ptr<const platform::IFileView> store_;  // holds both
+  std::span<const std::uint8_t> format_;
+  std::span<const std::uint8_t> data_;
 };
 
 enum class TDXSoundNotifyType {
@@ -246,6 +253,9 @@ class TWaveCollection {
   // Reads a sound archive; EFOpenError when the file cannot be read. Items get
   // their buffers at once when the device is ready.
   void LoadFromFile(const std::string& fileName);
+  // From a file's view, which the waves keep and read from to fill buffers.
+  void LoadFromFile(std::shared_ptr<const platform::IFileView> file);
+  // From memory, which the waves copy.
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
 
   void Initialize(TDXSound* sound);  // unbinds every item, then binds them to `sound`
@@ -256,6 +266,9 @@ class TWaveCollection {
 
  private:
   friend class TWaveCollectionItem;
+  // With a store, the waves read their samples from there.
+  void Read(std::span<const std::uint8_t> bytes,
+            const std::shared_ptr<const platform::IFileView>& store);
 
   std::vector<std::unique_ptr<TWaveCollectionItem>> items_;
   engine::THashIndex index_;

@@ -280,6 +280,19 @@ class IFileView {
  public:
   virtual ~IFileView() = default;
   virtual std::span<const std::uint8_t> Bytes() const = 0;
+  // The bytes will not be read again soon: a mapping lets the memory holding
+  // them go. They read the same when read again.
+  virtual void Evict() const {}
+};
+
+// Bytes in memory seen as a file's: a file read where none is mapped, or a copy.
+class HeldBytes final : public IFileView {
+ public:
+  explicit HeldBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::span<const std::uint8_t> Bytes() const override { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 // A file open for writing, handed out by IFiles::CreateFile. Destroying it
@@ -349,10 +362,6 @@ class IPlatform {
   // The file at `path` mapped into memory, or null when it cannot be (the caller
   // then reads it the ordinary way, which also reports why it failed).
   virtual std::unique_ptr<IFileView> MapFile(const std::string& /*path*/) { return nullptr; }
-  // The game is about to make many allocations of about `bytes` in all that it
-  // keeps for the run (decoded pictures); a platform may bring that much memory
-  // in at once instead of a page at a time.
-  virtual void PrepareHeap(std::size_t /*bytes*/) {}
 };
 
 }  // namespace brakkon::platform

@@ -42,21 +42,12 @@ void TMForm::LoadArchives() {
   struct Archive {
     engine::TPictureCollection& collection;
     const char* path;
-    std::unique_ptr<platform::IFileView> file;
   };
-  Archive archives[] = {{world_.MDXImageList.Items(), "Data/Res/Res1.dxg", nullptr},
-                        {world_.MDXImageList3.Items(), "Data/Res/Res3.dxg", nullptr}};
-  std::size_t stored = 0;
-  for (Archive& archive : archives) {
-    archive.file = platform_.MapFile(archive.path);
-    if (archive.file) stored += archive.file->Bytes().size();
-  }
-  // Our pictures are stored with 24 bits a pixel and kept with 16.
-  platform_.PrepareHeap(stored / 3 * 2);
-  for (Archive& archive : archives) {
-    if (archive.file) {
-      archive.collection.LoadArchiveBytes(archive.file->Bytes());
-      archive.file.reset();
+  const Archive archives[] = {{world_.MDXImageList.Items(), "Data/Res/Res1.dxg"},
+                              {world_.MDXImageList3.Items(), "Data/Res/Res3.dxg"}};
+  for (const Archive& archive : archives) {
+    if (auto file = platform_.MapFile(archive.path)) {
+      archive.collection.LoadArchive(std::move(file));
     } else {
       archive.collection.LoadArchive(archive.path);
     }
@@ -68,8 +59,8 @@ void TMForm::FormCreate() {
   auto& MDXWaveList = world_.MDXWaveList;
   LoadArchives();
   platform_.StartupPhase("archives");
-  if (const auto sounds = platform_.MapFile("Data/Res/Sounds.dxw")) {
-    MDXWaveList.Items().LoadFromBytes(sounds->Bytes());
+  if (auto sounds = platform_.MapFile("Data/Res/Sounds.dxw")) {
+    MDXWaveList.Items().LoadFromFile(std::move(sounds));
   } else {
     MDXWaveList.Items().LoadFromFile("Data/Res/Sounds.dxw");
   }

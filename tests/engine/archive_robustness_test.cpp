@@ -85,19 +85,19 @@ struct Display {
 };
 
 // Loads into a collection bound to an initialised display, so surfaces are
-// cut too. Returns the error message, or "" when the archive loaded.
-std::string LoadMessage(const Bytes& bytes) {
+// cut too, then draws every pattern, adding what it drew to `drawn`. Returns
+// the error message, or "" when the archive loaded. Loaded from a mapped file,
+// the pictures are decoded as they are drawn: every error must still come from
+// loading, none from drawing.
+std::string LoadMessage(const Bytes& bytes, bool mapped = false,
+                        std::vector<std::uint16_t>* drawn = nullptr) {
   static Display display;
   TDXImageList& list = display.list;
   try {
-    list.Items().LoadArchiveBytes(bytes);
-    for (int i = 0; i < list.Items().Count(); ++i) {
-      TPictureCollectionItem& item = list.Items().Items(i);
-      TDirectDrawSurface dest(16, 16);
-      for (int pattern = -1; pattern <= item.PatternCount(); ++pattern) {
-        item.Draw(dest, 0, 0, pattern);
-        item.DrawRotated(dest, 8, 8, 16, 16, pattern, 0.5, 0.5, 32);
-      }
+    if (mapped) {
+      list.Items().LoadArchive(std::make_shared<platform::HeadlessFileView>(bytes));
+    } else {
+      list.Items().LoadArchiveBytes(bytes);
     }
   } catch (const EReadError& e) {
     return e.what();
@@ -106,7 +106,26 @@ std::string LoadMessage(const Bytes& bytes) {
   } catch (const EInvalidGraphic& e) {
     return e.what();
   }
+  for (int i = 0; i < list.Items().Count(); ++i) {
+    TPictureCollectionItem& item = list.Items().Items(i);
+    TDirectDrawSurface dest(16, 16);
+    for (int pattern = -1; pattern <= item.PatternCount(); ++pattern) {
+      item.Draw(dest, 0, 0, pattern);
+      item.DrawRotated(dest, 8, 8, 16, 16, pattern, 0.5, 0.5, 32);
+    }
+    if (drawn != nullptr) drawn->insert(drawn->end(), dest.Pixels(), dest.Pixels() + 16 * 16);
+  }
   return "";
+}
+
+// The message, and the pictures drawn, the same whether the archive is read at once or mapped.
+std::string LoadMessageBothWays(const Bytes& bytes) {
+  std::vector<std::uint16_t> atOnce;
+  std::vector<std::uint16_t> mapped;
+  const std::string message = LoadMessage(bytes, false, &atOnce);
+  EXPECT_EQ(LoadMessage(bytes, true, &mapped), message);
+  EXPECT_EQ(mapped, atOnce);
+  return message;
 }
 
 bool IsDocumentedMessage(const std::string& message) {
@@ -120,7 +139,7 @@ bool IsDocumentedMessage(const std::string& message) {
 }
 
 TEST(ArchiveRobustness, TheRealArchiveLoads) {
-  EXPECT_EQ(LoadMessage(RealArchive()), "");
+  EXPECT_EQ(LoadMessageBothWays(RealArchive()), "");
   TPictureCollection collection;
   collection.LoadArchiveBytes(RealArchive());
   ASSERT_EQ(collection.Count(), 2);
@@ -133,7 +152,7 @@ TEST(ArchiveRobustness, TheRealArchiveLoads) {
 TEST(ArchiveRobustness, EveryTruncationRaisesADocumentedError) {
   const Bytes archive = RealArchive();
   for (std::size_t size = 0; size < archive.size(); ++size) {
-    const std::string message = LoadMessage(Bytes(archive.begin(), archive.begin() + size));
+    const std::string message = LoadMessageBothWays(Bytes(archive.begin(), archive.begin() + size));
     ASSERT_TRUE(IsDocumentedMessage(message)) << "cut at " << size << ": \"" << message << "\"";
   }
 }
@@ -146,7 +165,7 @@ TEST(ArchiveRobustness, EveryCorruptedByteLoadsOrRaisesADocumentedError) {
       if (value == archive[offset]) continue;
       Bytes corrupt = archive;
       corrupt[offset] = value;
-      const std::string message = LoadMessage(corrupt);
+      const std::string message = LoadMessageBothWays(corrupt);
       ASSERT_TRUE(message.empty() || IsDocumentedMessage(message))
           << "byte " << offset << " = " << int{value} << ": \"" << message << "\"";
     }
@@ -184,7 +203,7 @@ TEST(ArchiveRobustness, CorruptedHeadersGiveTheirOwnErrors) {
   for (const Case& c : cases) {
     Bytes corrupt = archive;
     std::copy(c.bytes.begin(), c.bytes.end(), corrupt.begin() + c.offset);
-    EXPECT_EQ(LoadMessage(corrupt), c.message) << c.name;
+    EXPECT_EQ(LoadMessageBothWays(corrupt), c.message) << c.name;
   }
 }
 

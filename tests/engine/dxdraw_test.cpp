@@ -62,10 +62,11 @@ TEST(DXDrawCycle, NotifiesInOrderAndFlipsOnlyWhileInitialised) {
   draw.Finalize();
   draw.Flip();
   EXPECT_EQ(video.presentCount(), 1);
+  EXPECT_EQ(draw.FrameCount(), 1u);
 
   // initialising, size set, initialised, OnInitialize, surface initialised, restore;
-  // then surface finalising, OnFinalize, finalising.
-  EXPECT_EQ(log, (std::vector<std::string>{"n1", "n7", "n2", "OnInitialize", "n3", "n6", "n5",
+  // the flip; then surface finalising, OnFinalize, finalising.
+  EXPECT_EQ(log, (std::vector<std::string>{"n1", "n7", "n2", "OnInitialize", "n3", "n6", "n8", "n5",
                                            "OnFinalize", "n4"}));
   draw.UnRegisterNotifyEvent(id);
   log.clear();

@@ -372,6 +372,57 @@ TEST(ImageList, BindingToADisplayAlreadyUpBuildsAndUnbindingReleases) {
   EXPECT_EQ(list.Items().Items(0).PatternSurface(0), nullptr) << "no longer listening";
 }
 
+TEST(ImageList, PicturesOfAMappedFileAreDecodedWhenDrawnAndLetGoWhenLongUndrawn) {
+  Display display;
+  const RgbImage often = Numbered(16, 8);
+  const RgbImage once = Numbered(4, 4);
+  auto file = std::make_shared<platform::HeadlessFileView>(
+      WriteImageArchive({Item("Often", often), Item("Once", once)}));
+  display.list.Items().LoadArchive(file);
+  TPictureCollectionItem& shownOften = display.list.Items().ItemByName("Often");
+  TPictureCollectionItem& shownOnce = display.list.Items().ItemByName("Once");
+  const auto decoded = [](const TPictureCollectionItem& item) {
+    return item.Picture().Graphic()->Pixels()->IsDecoded();
+  };
+  EXPECT_NE(shownOften.PatternSurface(0), nullptr);
+  EXPECT_FALSE(decoded(shownOften)) << "surfaces are cut without the pixels";
+  EXPECT_EQ(file->evictions, 1) << "what reading the archive touched";
+
+  // Frames as the game makes them: the same list of copies is the frame on the
+  // screen already, and is not composed again.
+  TDirectDrawSurface& back = display.draw.Surface();
+  const auto frame = [&](bool withOnce) {
+    back.BeginJournal();
+    back.Fill(0);
+    shownOften.Draw(back, 0, 0, 0);
+    if (withOnce) shownOnce.Draw(back, 20, 0, 0);
+    if (back.EndJournal()) {
+      display.draw.Flip();
+    } else {
+      display.draw.FlipUnchanged();
+    }
+  };
+  frame(true);
+  EXPECT_TRUE(decoded(shownOften));
+  EXPECT_TRUE(decoded(shownOnce));
+  for (std::uint64_t i = 1; i < TPictureCollection::kKeptFrames; ++i) frame(false);
+  EXPECT_TRUE(decoded(shownOnce)) << "drawn in one of the last frames kept";
+  frame(false);
+  EXPECT_FALSE(decoded(shownOnce));
+  EXPECT_TRUE(decoded(shownOften)) << "drawn into every frame, composed or not";
+
+  frame(true);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      ASSERT_EQ(back.Pixel(x, y), Rgb565FromRgb(often.At(x, y))) << x << "," << y;
+      if (x < 4 && y < 4) {
+        ASSERT_EQ(back.Pixel(20 + x, y), Rgb565FromRgb(once.At(x, y)));
+      }
+    }
+  }
+  EXPECT_EQ(file->evictions, 4) << "after each decoding";
+}
+
 TEST(PictureCollection, CannotBeInitialisedWithoutAnInitialisedDisplay) {
   platform::HeadlessVideo video;
   TDXDraw draw(video);

@@ -9,6 +9,7 @@
 
 #include "engine/errors.h"
 #include "engine/surface.h"
+#include "platform/headless/headless_files.h"
 
 namespace brakkon::engine {
 namespace {
@@ -199,15 +200,54 @@ std::vector<DecodeCase> DecodeCases() {
   };
 }
 
+// A DIB read at once from `data`, or from a mapped file holding it (`file`
+// set), whose pixels wait there until first read.
+void Load(TDIB& dib, const Bytes& data, std::shared_ptr<platform::HeadlessFileView>* file) {
+  if (file == nullptr) return dib.LoadFromBytes(data);
+  *file = std::make_shared<platform::HeadlessFileView>(data);
+  dib.LoadFromBytes((*file)->Bytes(), *file);
+}
+
 TEST(DIB, DecodesEveryFormatToTheRightColours) {
   for (const DecodeCase& c : DecodeCases()) {
-    SCOPED_TRACE(c.name);
-    TDIB dib;
-    dib.LoadFromBytes(c.data);
-    ASSERT_EQ(dib.Width(), c.width);
-    ASSERT_EQ(dib.Height(), c.height);
-    EXPECT_EQ(PixelsOf(dib), As565(c.pixels));
+    for (const bool mapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (mapped ? ", mapped" : ""));
+      std::shared_ptr<platform::HeadlessFileView> file;
+      TDIB dib;
+      Load(dib, c.data, mapped ? &file : nullptr);
+      ASSERT_EQ(dib.Width(), c.width);
+      ASSERT_EQ(dib.Height(), c.height);
+      EXPECT_EQ(dib.Pixels() && dib.Pixels()->IsDecoded(), !mapped && !c.pixels.empty());
+      EXPECT_EQ(PixelsOf(dib), As565(c.pixels));
+      // The file's memory goes once the pixels are out of it.
+      if (mapped) {
+        EXPECT_EQ(file->evictions, c.pixels.empty() ? 0 : 1);
+      }
+    }
   }
+}
+
+TEST(DIB, PixelsLetGoAreDecodedAgainWhenTheFileHoldsThem) {
+  std::shared_ptr<platform::HeadlessFileView> file;
+  TDIB mapped;
+  Load(mapped, kRgb24BottomUp, &file);
+  EXPECT_EQ(PixelsOf(mapped), As565({R, G, B, W}));
+  mapped.Pixels()->Release();
+  EXPECT_FALSE(mapped.Pixels()->IsDecoded());
+  EXPECT_EQ(PixelsOf(mapped), As565({R, G, B, W}));
+  EXPECT_EQ(file->evictions, 2);
+
+  TDIB read;
+  Load(read, kRgb24BottomUp, nullptr);
+  read.Pixels()->Release();
+  EXPECT_TRUE(read.Pixels()->IsDecoded()) << "nothing to decode them from again";
+  EXPECT_EQ(PixelsOf(read), As565({R, G, B, W}));
+
+  // A file changed in place since it was read shows black rather than failing a draw.
+  TDIB changed;
+  Load(changed, kRgb24BottomUp, &file);
+  file->Contents()[14] = 7;  // the bit count
+  EXPECT_EQ(PixelsOf(changed), As565({K, K, K, K}));
 }
 
 TEST(DIB, RefusesBadAndHostileHeaders) {
@@ -245,13 +285,18 @@ TEST(DIB, RefusesBadAndHostileHeaders) {
       {"delta cut short", Concat({Header40(4, 4, 8, 1, 3, 1), Palette({W}), {0, 2, 1}}),
        "DIB is invalid"},
   };
+  // A mapped file's pixels are decoded only when drawn, but they are checked as
+  // they are read: corrupt pixel data fails at once either way.
   for (const Case& c : cases) {
-    TDIB dib;
-    try {
-      dib.LoadFromBytes(c.data);
-      ADD_FAILURE() << c.name << ": raised nothing";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_STREQ(e.what(), c.message) << c.name;
+    for (const bool mapped : {false, true}) {
+      std::shared_ptr<platform::HeadlessFileView> file;
+      TDIB dib;
+      try {
+        Load(dib, c.data, mapped ? &file : nullptr);
+        ADD_FAILURE() << c.name << ": raised nothing";
+      } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), c.message) << c.name;
+      }
     }
   }
 }

@@ -17,9 +17,10 @@ namespace {
 class TTestGraphic : public TGraphic {
  public:
   explicit TTestGraphic(const RgbImage& image) : TGraphic() {
-    image_ = Rgb565Image(image.width, image.height);
+    Rgb565Image pixels(image.width, image.height);
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
-      image_.pixels[i] = Rgb565FromRgb(image.pixels[i]);
+      pixels.pixels[i] = Rgb565FromRgb(image.pixels[i]);
+    image_ = std::make_shared<PictureImage>(std::move(pixels));
   }
   const char* ClassName() const override { return "TTestGraphic"; }
 };

@@ -90,7 +90,7 @@ TEST(WaveReader, ReadsChunksByTheReaderRules) {
     TWave wave;
     wave.ReadWave(c.image);
     EXPECT_EQ(wave.FormatBlock().size(), c.formatBytes);
-    EXPECT_EQ(wave.Data(), c.data);
+    EXPECT_EQ(Bytes(wave.Data().begin(), wave.Data().end()), c.data);
   }
 }
 
@@ -203,7 +203,8 @@ TEST_F(SoundFixture, ArchiveLoadsItemsAndFillsTheirMainBuffers) {
     EXPECT_TRUE(item.Initialized());
     ASSERT_NE(item.MainBuffer(), nullptr);
     ASSERT_TRUE(item.MainBuffer()->Made());
-    EXPECT_EQ(audio_.Samples(item.MainBuffer()->Id()), item.Wave().Data());
+    EXPECT_EQ(audio_.Samples(item.MainBuffer()->Id()),
+              Bytes(item.Wave().Data().begin(), item.Wave().Data().end()));
     EXPECT_TRUE(item.PlayBuffers().empty());
   }
   EXPECT_EQ(audio_.Samples(items.Items(0).MainBuffer()->Id()), Bytes(6, 3));
@@ -451,6 +452,28 @@ TEST_F(SoundFixture, DeviceRestartRebuildsTheBuffers) {
   EXPECT_TRUE(Find("Engine").Initialized());
   PlaySound(list_, true, "Engine", false);
   EXPECT_TRUE(audio_.Looping(Find("Engine").MainBuffer()->Id()));
+}
+
+TEST_F(SoundFixture, AMappedArchiveKeepsTheSamplesOnlyInTheFileAndTheBuffers) {
+  StartDevice();
+  auto file = std::make_shared<platform::HeadlessFileView>(
+      engine::WriteSoundArchive({Item("Shot", false, 0, WaveOf(6, 3)), Item("Tick")}));
+  list_.Items().LoadFromFile(file);
+  const std::span<const std::uint8_t> bytes = file->Bytes();
+  for (const char* name : {"Shot", "Tick"}) {
+    const TWave& wave = Find(name).Wave();
+    EXPECT_GE(wave.Data().data(), bytes.data()) << name << ": read where the file is";
+    EXPECT_LE(wave.Data().data() + wave.Data().size(), bytes.data() + bytes.size()) << name;
+  }
+  EXPECT_EQ(audio_.Samples(Find("Shot").MainBuffer()->Id()), Bytes(6, 3));
+  const int evictions = file->evictions;
+  EXPECT_GE(evictions, 1) << "once the buffers are filled";
+
+  // A restarted device fills its buffers from the file again.
+  sound_.Finalize();
+  StartDevice();
+  EXPECT_EQ(audio_.Samples(Find("Shot").MainBuffer()->Id()), Bytes(6, 3));
+  EXPECT_GT(file->evictions, evictions);
 }
 
 TEST_F(SoundFixture, AListBoundAfterTheDeviceStartedCatchesUp) {

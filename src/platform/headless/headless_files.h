@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -47,6 +50,21 @@ class HeadlessFiles : public IFiles {
     ++faultsMet;
     return false;
   }
+};
+
+// A file's bytes as a mapping holds them, counting the times it is told to let them go.
+class HeadlessFileView final : public IFileView {
+ public:
+  explicit HeadlessFileView(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::span<const std::uint8_t> Bytes() const override { return bytes_; }
+  void Evict() const override { ++evictions; }
+  // For a change in place, as another program may make to a mapped file.
+  std::vector<std::uint8_t>& Contents() { return bytes_; }
+
+  mutable int evictions = 0;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace brakkon::platform

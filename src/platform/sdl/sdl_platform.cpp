@@ -128,7 +128,10 @@ double MillisecondsSinceProcessStart() {
   return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A whole file mapped read-only, its pages brought in by one call.
+// Blocks from this size up get mappings of their own: glibc's default.
+constexpr int kOwnMappingBytes = 128 * 1024;
+
+// A whole file mapped read-only.
 class MappedFile final : public IFileView {
  public:
   MappedFile(void* start, std::size_t size) : start_(start), size_(size) {}
@@ -137,6 +140,11 @@ class MappedFile final : public IFileView {
   MappedFile& operator=(const MappedFile&) = delete;
   std::span<const std::uint8_t> Bytes() const override {
     return {static_cast<const std::uint8_t*>(start_), size_};
+  }
+  void Evict() const override {
+    // Nothing here is ever written, so the pages come back from the page cache
+    // as they were when next read.
+    madvise(start_, size_, MADV_DONTNEED);
   }
 
  private:
@@ -159,6 +167,11 @@ struct SdlPlatform::Parts {
 };
 
 SdlPlatform::SdlPlatform(bool display) {
+  // Pictures not drawn for a while give their memory back, and each big block
+  // must then leave the process: glibc would otherwise raise the threshold to
+  // the size of the first block freed and serve the next ones from the heap,
+  // whose holes it keeps.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   if (!display) {
     // The dummy driver shows nothing and needs no display, but gives SDL its
     // keymap, through which key names are looked up.
@@ -249,40 +262,14 @@ std::unique_ptr<IFileView> SdlPlatform::MapFile(const std::string& path) {
   struct stat info {};
   void* start = MAP_FAILED;
   // Reading the archives into fresh memory cost a page fault per 4 KB, most of
-  // the start-up on a virtual machine; the page cache's own pages, mapped in
-  // one go, cost almost nothing.
+  // the start-up on a virtual machine; the page cache's own pages cost a fault
+  // per 64 KB, and only where read: most pictures are decoded long after
+  // start-up, or never.
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    start = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
-                 MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    start = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
   if (start == MAP_FAILED) return nullptr;
   return std::make_unique<MappedFile>(start, static_cast<std::size_t>(info.st_size));
-}
-
-void SdlPlatform::PrepareHeap(std::size_t bytes) {
-  if (bytes == 0) return;
-  // A first touch of a fresh page traps to the kernel, and on a virtual machine
-  // to the hypervisor too: 25 of the 28 ms it took to decode the pictures. One
-  // call brings the whole block in; freed, it stays in the heap, where the
-  // pictures' allocations find it. Blocks of any size come from the heap for
-  // that, and the heap is not trimmed below it.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<std::size_t>(bytes * 2, 1 << 30)));
-  void* block = std::malloc(bytes);
-  if (block == nullptr) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const auto first = (start + page - 1) & ~(page - 1);
-  const auto end = (start + bytes) & ~(page - 1);
-  // Kernels before 5.14 refuse the advice; the pages then come one by one, as before.
-#ifdef MADV_POPULATE_WRITE
-  // An offset into the block, not a pointer made from a number: the compiler keeps track of
-  // what it points into.
-  if (end > first) {
-    madvise(static_cast<char*>(block) + (first - start), end - first, MADV_POPULATE_WRITE);
-  }
-#endif
-  std::free(block);
 }
 
 void SdlPlatform::Warn(const std::string& line) {

@@ -37,7 +37,6 @@ class SdlPlatform final : public IPlatform {
   void Warn(const std::string& line) override;
   void StartupPhase(const char* phase) override;
   std::unique_ptr<IFileView> MapFile(const std::string& path) override;
-  void PrepareHeap(std::size_t bytes) override;
 
  private:
   struct Parts;

@@ -144,28 +144,42 @@ bool SdlVideo::CreateTexture(int width, int height, std::string& error) {
   ForgetShownFrame();
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
-  // The software renderer scales quickly only between equal formats: give it the window's.
-  textureFormat_ = SDL_PIXELFORMAT_RGB565;
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
-    const Uint32 windowFormat = SDL_GetWindowPixelFormat(window_);
-    if (SDL_BYTESPERPIXEL(windowFormat) == 4 && !SDL_ISPIXELFORMAT_ALPHA(windowFormat))
-      textureFormat_ = windowFormat;
-  }
-  // Must be set before the texture exists: pixels are repeated when scaling, never blurred.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  texture_ =
-      SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STREAMING, width, height);
-  if (!texture_) {
-    error = std::string("no picture texture: ") + SDL_GetError();
-    return false;
-  }
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   width_ = width;
   height_ = height;
   outputWidth_ = outputHeight_ = 0;  // the plan is made again for the new picture
   UpdatePlan();
+  // An output of no known size yet gets the texture of a scaled picture.
+  if (!texture_) MakeTexture(TextureFormatFor(ScalePlan{}));
+  if (!texture_) {
+    error = std::string("no picture texture: ") + SDL_GetError();
+    return false;
+  }
   return true;
+}
+
+Uint32 SdlVideo::TextureFormatFor(const ScalePlan& plan) const {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+    return SDL_PIXELFORMAT_RGB565;
+  // Copied 1:1, the picture is converted to the window's format by the copy itself.
+  const bool oneToOne = plan.picture.width == width_ && plan.picture.height == height_ &&
+                        plan.prescale == 1 && !plan.smooth;
+  if (oneToOne) return SDL_PIXELFORMAT_RGB565;
+  // The software renderer scales quickly only between equal formats: give it the window's.
+  const Uint32 windowFormat = SDL_GetWindowPixelFormat(window_);
+  if (SDL_BYTESPERPIXEL(windowFormat) == 4 && !SDL_ISPIXELFORMAT_ALPHA(windowFormat))
+    return windowFormat;
+  return SDL_PIXELFORMAT_RGB565;
+}
+
+void SdlVideo::MakeTexture(Uint32 format) {
+  ForgetShownFrame();
+  if (texture_) SDL_DestroyTexture(texture_);
+  // Must be set before the texture exists: pixels are repeated when scaling, never blurred.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+  textureFormat_ = format;
+  if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
 }
 
 void SdlVideo::UpdatePlan() {
@@ -181,6 +195,8 @@ void SdlVideo::UpdatePlan() {
   // for full screen and a scaled window.
   plan_ = PlanScaling(presentation_.scale, width_, height_, outputWidth, outputHeight);
   ForgetShownFrame();
+  const Uint32 format = TextureFormatFor(plan_);
+  if (!texture_ || format != textureFormat_) MakeTexture(format);
   if (prescaled_) SDL_DestroyTexture(prescaled_);
   prescaled_ = nullptr;
   const bool twoSteps = plan_.smooth && plan_.prescale > 1;
@@ -309,6 +325,9 @@ void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int p
     std::string error;
     if (!CreateTexture(width, height, error)) return;
   }
+  // First, as a new plan may need a texture of another format.
+  UpdatePlan();
+  if (!texture_) return;
   const int sourcePitch = pitch * static_cast<int>(sizeof(std::uint16_t));
   if (textureFormat_ == SDL_PIXELFORMAT_RGB565) {
     SDL_UpdateTexture(texture_, nullptr, pixels, sourcePitch);
@@ -320,7 +339,6 @@ void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int p
                       target, targetPitch);
     SDL_UnlockTexture(texture_);
   }
-  UpdatePlan();
   SDL_Texture* shown = texture_;
   if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);

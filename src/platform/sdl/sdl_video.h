@@ -51,8 +51,11 @@ class SdlVideo final : public IVideo {
   bool CreateRenderer(std::string& error);
   bool CreateAcceleratedRenderer();
   bool CreateTexture(int width, int height, std::string& error);
-  // Follows the output's size: the plan, the scale mode of the picture and the
-  // prescaled texture of the sharp mode.
+  // The picture's texture format for `plan` on this renderer, and a new texture in it.
+  Uint32 TextureFormatFor(const ScalePlan& plan) const;
+  void MakeTexture(Uint32 format);
+  // Follows the output's size: the plan, the picture's texture and scale mode,
+  // and the prescaled texture of the sharp mode.
   void UpdatePlan();
   // Window pixels to renderer output pixels (they differ on a HiDPI desktop).
   void OutputScale(float& sx, float& sy) const;
@@ -64,7 +67,7 @@ class SdlVideo final : public IVideo {
   SDL_Texture* texture_ = nullptr;
   SDL_Texture* prescaled_ = nullptr;  // the nearest-pixel step of `sharp`, when it is not the last
   SDL_Cursor* handCursor_ = nullptr;
-  Uint32 textureFormat_ = SDL_PIXELFORMAT_RGB565;  // the window's own format for software drawing
+  Uint32 textureFormat_ = SDL_PIXELFORMAT_RGB565;  // the window's own one for software scaling
   int width_ = 0;                                  // picture size in pixels
   int height_ = 0;
   int windowWidth_ = 0;  // the bordered window's client area: the picture times window-scale
