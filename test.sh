@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in the normal
-# build (with the real-window tests under Xvfb), once under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, checks the formatting and clang-tidy
+# (scripts/lint.sh), and runs every test: once in the normal build (with the
+# real-window tests under Xvfb), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 jobs="$(nproc)"
 
 echo "== Only the SDL platform talks to the system"
-if grep -rnE '#include <(SDL|xmp|X11|cairo|ft2build|unistd|sys/)' "$root/src" | grep -v "^$root/src/platform/sdl/"; then
-  echo "FAIL: system headers outside src/platform/sdl" >&2
-  exit 1
-fi
+"$root/scripts/check_includes.sh"
 
-echo "== Build and test (build/)"
+echo "== Build (build/)"
 "$root/scripts/setup.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== Formatting and clang-tidy, with build/'s compile commands"
+"$root/scripts/lint.sh" "$root/build"
+
+echo "== Test (build/)"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
 
 echo "== Build and test with -fsanitize=address,undefined (build-asan/)"

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those that
 # are missing), then configures and builds one build tree.
-# Usage: scripts/setup.sh <build-dir> [extra cmake arguments...]
+# Usage: scripts/setup.sh [--game] <build-dir> [extra cmake arguments...]
+#   --game  only what playing needs: the game's packages, a tree without its tests,
+#           and of it only the game and the data it reads (as ./play.sh does).
 set -euo pipefail
 
-PACKAGES=(
+# What configuring the tree and building the game and its data need. The score
+# server's libraries are among them: its folder is configured in every tree.
+GAME_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
-  libsdl2-dev libxmp-dev libcurl4-openssl-dev libcpp-httplib-dev libboost-dev libsqlite3-dev wrk
-  libpq-dev postgresql postgresql-client nginx openssl lintian systemd
+  libsdl2-dev libxmp-dev libcurl4-openssl-dev libboost-dev libsqlite3-dev libpq-dev
   libcairo2-dev libfmt-dev libinih-dev fonts-dejavu-core fonts-play
+)
+# Everything, the tests' tools and servers included.
+PACKAGES=(
+  "${GAME_PACKAGES[@]}"
+  libcpp-httplib-dev wrk postgresql postgresql-client nginx openssl lintian systemd
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
   desktop-file-utils appstream
+  clang-format clang-tidy
 )
 
 install_missing() {
@@ -36,8 +45,18 @@ install_missing() {
 }
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The game's target depends on the bake of Data/ and on the default saves.
+targets=()
+testing=ON
+if [ "${1:-}" = --game ]; then
+  PACKAGES=("${GAME_PACKAGES[@]}")
+  targets=(--target brakkon)
+  testing=OFF
+  shift
+fi
 build="${1:?build directory}"
 shift
 install_missing
-cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# Set every time: ./play.sh configures build/ without the tests, ./test.sh with them.
+cmake -S "$root" -B "$build" -G Ninja -DBUILD_TESTING="$testing" "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

@@ -13,10 +13,10 @@ namespace {
 
 constexpr int kMaxPort = 65535;
 
-int ParsePort(std::string_view text, std::string_view whole) {
+int ParsePort(std::string_view digits, std::string_view whole) {
   int port = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || port < 0 ||
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || port < 0 ||
       port > kMaxPort) {
     throw UsageError(fmt::format("--listen needs a port from 0 to {}, not '{}'", kMaxPort, whole));
   }

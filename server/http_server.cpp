@@ -30,7 +30,7 @@ namespace {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = net::ip::tcp;
+using tcp = net::ip::tcp;  // NOLINT(readability-identifier-naming): asio's own name
 
 constexpr std::size_t kMaxLoggedTarget = 300;  // characters
 // The parser takes heads up to twice the limit, so one a little over it is still read whole
@@ -41,7 +41,7 @@ constexpr std::size_t kMaxBufferedBytes = 4 * kMaxRequestBytes;
 // After the last answer, the client's unread bytes are read and dropped for a while: closing
 // with them unread would reset the connection, and the client could lose the answer.
 constexpr auto kLingerTime = std::chrono::seconds(1);
-constexpr std::size_t kMaxLingerBytes = 64 * 1024;
+constexpr std::size_t kMaxLingerBytes = std::size_t{64} * 1024;
 // A failed accept (out of file descriptors, mostly) is retried after a pause, not at once,
 // or the loop would spin on it.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
@@ -186,7 +186,7 @@ Reply OversizeHead(std::string_view head) {
 }  // namespace
 
 struct ScoreHttpServer::Engine {
-  Engine(ScoreService& service, Clock clock, LogSink log, HttpSettings settings)
+  Engine(ScoreService& service, Clock clock, LogSink log, const HttpSettings& settings)
       : service(service),
         clock(std::move(clock)),
         log(std::move(log)),
@@ -195,12 +195,12 @@ struct ScoreHttpServer::Engine {
 
   void Accept();
   void LogRequest(const std::string& address, std::string_view method, std::string_view target,
-                  int status) {
+                  int status) const {
     log(fmt::format("{} {} {} {} {}", TimeText(clock()), address,
                     method.empty() ? "-" : LoggedTarget(method),
                     target.empty() ? "-" : LoggedTarget(target), status));
   }
-  void LogError(std::string_view what) {
+  void LogError(std::string_view what) const {
     log(fmt::format("{} internal error: {}", TimeText(clock()), what));
   }
 
@@ -439,7 +439,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void OnWritten(beast::error_code ec) {
-    engine_.LogRequest(address_, method_, target_, response_.result_int());
+    engine_.LogRequest(address_, method_, target_, static_cast<int>(response_.result_int()));
     if (ec) return;
     if (keepAlive_) return WaitForRequest();
     beast::error_code ignored;
@@ -528,7 +528,7 @@ std::size_t RaiseOpenFileLimit() {
 }
 
 ScoreHttpServer::ScoreHttpServer(ScoreService& service, Clock clock, LogSink log,
-                                 HttpSettings settings)
+                                 const HttpSettings& settings)
     : engine_(std::make_unique<Engine>(service, std::move(clock), std::move(log), settings)) {}
 
 ScoreHttpServer::~ScoreHttpServer() {

@@ -50,7 +50,8 @@ std::size_t RaiseOpenFileLimit();
 
 class ScoreHttpServer {
  public:
-  ScoreHttpServer(ScoreService& service, Clock clock, LogSink log, HttpSettings settings = {});
+  ScoreHttpServer(ScoreService& service, Clock clock, LogSink log,
+                  const HttpSettings& settings = {});
   ~ScoreHttpServer();
   ScoreHttpServer(const ScoreHttpServer&) = delete;
   ScoreHttpServer& operator=(const ScoreHttpServer&) = delete;

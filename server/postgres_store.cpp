@@ -46,6 +46,7 @@ constexpr std::string_view kVersion1[] = {
     "CREATE INDEX tickets_by_issue ON tickets (issued_at)",
 };
 constexpr std::string_view kVersion2[] = {
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one statement over four lines
     "CREATE TABLE bans ("
     " address TEXT PRIMARY KEY,"
     " reason TEXT NOT NULL,"
@@ -342,6 +343,7 @@ std::vector<ScoreEntry> PostgresStore::BestScores(int limit, bool verifiedOnly) 
   PgSession session(*this);
   const Result best = Exec(session.Get(), sql, {Number(limit)});
   std::vector<ScoreEntry> entries;
+  entries.reserve(static_cast<std::size_t>(best.Rows()));
   for (int row = 0; row < best.Rows(); ++row) entries.push_back(EntryAt(best, row));
   return entries;
 }
@@ -402,6 +404,7 @@ std::vector<PendingRace> PostgresStore::PendingRaces() {
                                       " ORDER BY r.uploaded_at, r.score_id",
                                       Code(RaceVerdict::kPending)));
   std::vector<PendingRace> races;
+  races.reserve(static_cast<std::size_t>(list.Rows()));
   for (int row = 0; row < list.Rows(); ++row) {
     races.push_back(
         {list.Int(row, 0), static_cast<std::int32_t>(list.Int(row, 1)), list.Text(row, 2)});
@@ -467,6 +470,7 @@ std::vector<Ban> PostgresStore::Bans() {
   const Result list = Exec(
       session.Get(), "SELECT address, reason, banned_at FROM bans ORDER BY banned_at, address");
   std::vector<Ban> bans;
+  bans.reserve(static_cast<std::size_t>(list.Rows()));
   for (int row = 0; row < list.Rows(); ++row) {
     bans.push_back({list.Text(row, 0), list.Text(row, 1), list.Int(row, 2)});
   }

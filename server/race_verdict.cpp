@@ -17,8 +17,6 @@
 
 #include "records/recording_header.h"
 
-extern char** environ;
-
 namespace brakkon::server {
 namespace {
 

@@ -19,7 +19,7 @@ namespace brakkon::server {
 using Clock = std::function<std::int64_t()>;
 std::int64_t SystemSeconds();
 
-inline constexpr std::int64_t kTicketLifetimeSeconds = 10 * 60;
+inline constexpr std::int64_t kTicketLifetimeSeconds = std::int64_t{10} * 60;
 inline constexpr std::size_t kSubmissionsPerMinute = 10;
 inline constexpr int kTableLength = 100;
 

@@ -210,8 +210,7 @@ Rgb565Image DecodeUncompressed(ByteReader& in, const DibHeader& h, const Colors5
   Rgb565Image image(static_cast<int>(h.width), static_cast<int>(h.height));
   for (std::int64_t stored = 0; stored < h.height; ++stored) {
     const std::int64_t y = h.topDown ? stored : h.height - 1 - stored;
-    DecodeRow(in.Bytes(static_cast<std::size_t>(rowBytes)), h, colors,
-              &image.pixels[y * h.width]);
+    DecodeRow(in.Bytes(static_cast<std::size_t>(rowBytes)), h, colors, &image.pixels[y * h.width]);
   }
   return image;
 }

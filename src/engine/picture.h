@@ -27,7 +27,7 @@ struct Rgb565Image {
 
   Rgb565Image() = default;
   Rgb565Image(int w, int h);
-  std::uint16_t At(int x, int y) const { return pixels[static_cast<std::ptrdiff_t>(y) * width + x]; }
+  std::uint16_t At(int x, int y) const { return pixels[std::ptrdiff_t{y} * width + x]; }
 };
 
 // A picture's pixels, decoded from the DIB they are stored as the first time

@@ -275,7 +275,7 @@ void TPictureCollection::LoadArchiveBytes(std::span<const std::uint8_t> bytes) {
   Read(bytes, nullptr);
 }
 
-void TPictureCollection::LoadArchive(std::shared_ptr<const platform::IFileView> file) {
+void TPictureCollection::LoadArchive(const std::shared_ptr<const platform::IFileView>& file) {
   Read(file->Bytes(), file);
   // Reading touched a little of every picture's bytes, which are not read again until drawn.
   file->Evict();

@@ -113,7 +113,7 @@ class TPictureCollection {
   void LoadArchiveBytes(std::span<const std::uint8_t> bytes);
   // Reads an archive from a file's view, which the pictures keep to decode
   // themselves from when drawn. Every error is raised here, as by LoadArchiveBytes.
-  void LoadArchive(std::shared_ptr<const platform::IFileView> file);
+  void LoadArchive(const std::shared_ptr<const platform::IFileView>& file);
 
   // Display binding (driven by TDXImageList's notifications).
   void InitializeFor(TDXDraw* dxDraw);  // step 1 of the display-initialised notification

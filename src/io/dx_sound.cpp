@@ -437,7 +437,7 @@ void TWaveCollection::LoadFromFile(const std::string& fileName) {
   LoadFromFile(std::make_shared<platform::HeldBytes>(engine::ReadFileBytes(fileName)));
 }
 
-void TWaveCollection::LoadFromFile(std::shared_ptr<const platform::IFileView> file) {
+void TWaveCollection::LoadFromFile(const std::shared_ptr<const platform::IFileView>& file) {
   Read(file->Bytes(), file);
   // Reading and filling the buffers touched every wave.
   file->Evict();

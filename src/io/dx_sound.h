@@ -254,7 +254,7 @@ class TWaveCollection {
   // their buffers at once when the device is ready.
   void LoadFromFile(const std::string& fileName);
   // From a file's view, which the waves keep and read from to fill buffers.
-  void LoadFromFile(std::shared_ptr<const platform::IFileView> file);
+  void LoadFromFile(const std::shared_ptr<const platform::IFileView>& file);
   // From memory, which the waves copy.
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
 

@@ -201,8 +201,8 @@ class Parser {
     std::size_t start = 0;
     for (;;) {
       const std::size_t comma = list.find(',', start);
-      const std::string_view name =
-          list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+      const std::string_view name = list.substr(
+          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
       if (name.empty()) Fail(fmt::format("empty key name in '{}'", list));
       const auto key = FindKey(name);
       if (!key) Fail(fmt::format("unknown key '{}'", name));

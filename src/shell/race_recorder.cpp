@@ -161,7 +161,7 @@ void StartRaceRecording(TMForm& form, const std::filesystem::path& file) {
                      }));
 }
 
-void AttachRaceRecorder(TMForm& form, std::shared_ptr<RaceRecorder> recorder) {
+void AttachRaceRecorder(TMForm& form, const std::shared_ptr<RaceRecorder>& recorder) {
   form.OnRaceOpened = [&form, recorder](std::uint32_t seed) { recorder->RaceOpened(form, seed); };
   form.OnTickStarting = [&form, recorder](int lagCount) { recorder->TickStarting(form, lagCount); };
   form.OnTickDone = [&form, recorder] { recorder->TickDone(form); };

@@ -83,7 +83,7 @@ class RaceRecorder {
 
 // Points the form's recording hooks at `recorder`, which then lives as long as
 // they do; clearing the hooks lets it go.
-void AttachRaceRecorder(TMForm& form, std::shared_ptr<RaceRecorder> recorder);
+void AttachRaceRecorder(TMForm& form, const std::shared_ptr<RaceRecorder>& recorder);
 
 // Makes `form` record each race it plays from now on (see RaceRecorder), in
 // memory and, when `file` is not empty, to `file`, until the form goes. Every

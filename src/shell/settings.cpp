@@ -77,8 +77,8 @@ std::vector<std::string> SplitNames(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = text.find(',', start);
-    names.push_back(
-        Trim(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start)));
+    names.push_back(Trim(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

@@ -46,8 +46,7 @@ TEST(ProcessTest, AnAcceptedResultSurvivesKillNine) {
   EXPECT_EQ(replay->body, "p has already been used\n");
   EXPECT_EQ(again.End(SIGTERM), 0);
   const std::string log = ReadFile(folder.Path() / "second.log");
-  EXPECT_NE(log.find("GET /cgi/version.pl?prg=Brakkon&show&type=0 200"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("GET /cgi/version.pl?prg=Brakkon&show&type=0 200"), std::string::npos) << log;
 }
 
 TEST(ProcessTest, PrintsTheProtocolAndRefusesBadArguments) {

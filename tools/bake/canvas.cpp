@@ -181,7 +181,8 @@ Canvas::~Canvas() {
 
 std::uint32_t* Canvas::Row(int y) {
   auto* base = cairo_image_surface_get_data(surface_);
-  return reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_));
+  const std::ptrdiff_t stride = cairo_image_surface_get_stride(surface_);
+  return reinterpret_cast<std::uint32_t*>(base + y * stride);
 }
 
 void Canvas::Flush() {
@@ -267,9 +268,9 @@ cairo_surface_t* SurfaceFromImage(const RgbImage& image, bool keyed) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
   cairo_surface_flush(s);
   auto* base = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
+  const std::ptrdiff_t stride = cairo_image_surface_get_stride(s);
   for (int y = 0; y < image.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
+    auto* row = reinterpret_cast<std::uint32_t*>(base + y * stride);
     for (int x = 0; x < image.width; ++x) {
       std::uint32_t p = image.At(x, y);
       bool isKey = keyed && ((p >> 16) & 0xFF) < 8 && ((p >> 8) & 0xFF) < 4 && (p & 0xFF) < 8;

@@ -109,13 +109,14 @@ void EntryGrid(Canvas& c, const PictureSet& race, const std::vector<Entry>& entr
   cairo_t* cr = c.Cr();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    const double row = static_cast<double>(i / 2);
-    double x = i % 2 == 0 ? 18 : 272, y = top + row * rowHeight;
+    const std::size_t row = i / 2;
+    double x = i % 2 == 0 ? 18 : 272, y = top + static_cast<double>(row) * rowHeight;
     Well(cr, x, y, 96, rowHeight - 10, 6, Hex(0x3C3F44));
     double slot = 92.0 / static_cast<double>(e.sprites.size());
     for (std::size_t k = 0; k < e.sprites.size(); ++k) {
       int pattern = k < e.patterns.size() ? e.patterns[k] : 0;
-      Sprite(c, race, e.sprites[k], x + 2 + static_cast<double>(k) * slot, y + 3, slot, rowHeight - 16, pattern);
+      Sprite(c, race, e.sprites[k], x + 2 + static_cast<double>(k) * slot, y + 3, slot,
+             rowHeight - 16, pattern);
     }
     Label(cr, e.title, x + 106, y + 20, 17, kAmber);
     Label(cr, e.line1, x + 106, y + 40, 13, kText);

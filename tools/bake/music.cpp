@@ -452,7 +452,6 @@ XmModule BuildMenu() {
   lead.volume = 52;
   k.lead = song.AddInstrument(lead);
 
-  // NOLINTNEXTLINE(readability-identifier-naming): chords by their symbols
   const Chord Am{57, true}, F{53, false}, C{48, false}, G{55, false}, Dm{50, true}, E{52, false};
   const std::vector<Chord> verse = {Am, F, C, G};
   const std::vector<Chord> bridge = {Dm, Am, F, E};
@@ -612,7 +611,6 @@ XmModule BuildRace() {
   pluck.volume = 40;
   k.pluck = song.AddInstrument(pluck);
 
-  // NOLINTNEXTLINE(readability-identifier-naming): chords by their symbols
   const Chord Em{52, true}, C{48, false}, D{50, false}, B{47, false}, Am{57, true};
   const std::vector<Chord> riff = {Em, C, D, B};
   const std::vector<Chord> verse = {Am, Em, C, D};

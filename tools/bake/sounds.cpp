@@ -17,7 +17,8 @@ constexpr double kQuietPeak = 0.178;  // 12 dB below the others
 
 Signal Make(double seconds, const std::function<double(double t, int i)>& sample) {
   Signal s(static_cast<std::size_t>(Samples(seconds, kRate)));
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = sample(static_cast<double>(i) / kRate, static_cast<int>(i));
+  for (std::size_t i = 0; i < s.size(); ++i)
+    s[i] = sample(static_cast<double>(i) / kRate, static_cast<int>(i));
   return s;
 }
 

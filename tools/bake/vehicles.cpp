@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
+#include <iterator>
 #include <vector>
 
 namespace brakkon::bake {
@@ -42,7 +42,9 @@ std::vector<Pt> Profile(const std::vector<Pt>& halfWidths) {
   std::vector<Pt> pts;
   pts.reserve(2 * halfWidths.size());
   for (const Pt& p : halfWidths) pts.push_back({0.5 + p.v, p.u});
-  for (const Pt& p : halfWidths | std::views::reverse) pts.push_back({0.5 - p.v, p.u});
+  std::transform(halfWidths.rbegin(), halfWidths.rend(), std::back_inserter(pts), [](const Pt& p) {
+    return Pt{0.5 - p.v, p.u};
+  });
   return pts;
 }
 

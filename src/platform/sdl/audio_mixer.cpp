@@ -360,7 +360,8 @@ void AudioMixer::MixVoice(int slot, Voice& voice, float* mix, int frames) {
       }
     }
     const std::size_t index = static_cast<std::size_t>(voice.position >> 32);
-    const float fraction = static_cast<float>(static_cast<double>(voice.position & 0xFFFFFFFFu) / kFixedOne);
+    const float fraction =
+        static_cast<float>(static_cast<double>(voice.position & 0xFFFFFFFFu) / kFixedOne);
     std::size_t next = index + 1;
     if (next >= block->frames) next = voice.looping ? 0 : index;
     for (int c = 0; c < 2; ++c) {
