@@ -44,9 +44,16 @@ TEST(ProcessTest, AnAcceptedResultSurvivesKillNine) {
   const httplib::Result replay = client.Get(kSubmitPath + inf);
   ASSERT_TRUE(replay);
   EXPECT_EQ(replay->body, "p has already been used\n");
+  // A request is logged once its answer is written, which may come after the client has
+  // read it: the line is waited for before the server is stopped.
+  const std::string line = "GET /cgi/version.pl?prg=Brakkon&show&type=0 200";
+  std::string log = ReadFile(folder.Path() / "second.log");
+  for (int i = 0; i < 500 && log.find(line) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = ReadFile(folder.Path() / "second.log");
+  }
+  EXPECT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(again.End(SIGTERM), 0);
-  const std::string log = ReadFile(folder.Path() / "second.log");
-  EXPECT_NE(log.find("GET /cgi/version.pl?prg=Brakkon&show&type=0 200"), std::string::npos) << log;
 }
 
 TEST(ProcessTest, PrintsTheProtocolAndRefusesBadArguments) {
