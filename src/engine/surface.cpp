@@ -79,8 +79,8 @@ TDirectDrawSurface& TDirectDrawSurface::operator=(const TDirectDrawSurface& othe
   viewOffset_ = other.viewOffset_;
   colorKey_ = other.colorKey_;
   keySpans_.clear();
-  fillTop_ = other.fillTop_;
-  fillBottom_ = other.fillBottom_;
+  owed_ = other.owed_;
+  owedRows_ = other.owedRows_;
   fillPixel_ = other.fillPixel_;
   return *this;
 }
@@ -97,7 +97,11 @@ void TDirectDrawSurface::BeforeChange() {
 }
 
 void TDirectDrawSurface::Fill(std::uint32_t color) {
-  if (journaling_) return Record(JournalOp{.kind = JournalOp::Kind::kFill, .color = color});
+  if (journaling_) {
+    // Nothing drawn before a fill can show through it.
+    journal_.clear();
+    return Record(JournalOp{.kind = JournalOp::Kind::kFill, .color = color});
+  }
   BeforeChange();
   DoFill(color);
 }
@@ -115,7 +119,7 @@ void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawS
   }
   if (source == nullptr) return;
   BeforeChange();
-  DoDraw(x, y, sourceRect, source, transparent);
+  DoDraw(x, y, sourceRect, source, transparent, ClientRect());
 }
 
 void TDirectDrawSurface::DrawRotated(int x, int y, int width, int height, TRect sourceRect,
@@ -141,8 +145,6 @@ void TDirectDrawSurface::DrawRotated(int x, int y, int width, int height, TRect 
 }
 
 void TDirectDrawSurface::BeginJournal() {
-  if (journaling_) FlushJournal();
-  journal_.clear();
   journaling_ = true;
 }
 
@@ -159,7 +161,7 @@ bool TDirectDrawSurface::EndJournal() {
     TDirectDrawSurface composed(width_, height_);
     for (JournalOp op : journal_) {
       if (op.source == this) op.source = &composed;
-      composed.Perform(op);
+      composed.Perform(op, composed.ClientRect());
     }
     const std::uint16_t* mine = Pixels();
     const std::uint16_t* theirs = std::as_const(composed).Pixels();
@@ -176,7 +178,7 @@ bool TDirectDrawSurface::EndJournal() {
     return false;
   }
   LeaveJournals();
-  for (const JournalOp& op : journal_) Perform(op);
+  PerformAll(journal_);
   std::swap(shown_, journal_);
   journal_.clear();
   stamp_.Renew();
@@ -189,7 +191,7 @@ void TDirectDrawSurface::FlushJournal() {
   for (TDirectDrawSurface* source : journalSources_) source->journaledBy_ = nullptr;
   journalSources_.clear();
   LeaveJournals();
-  for (const JournalOp& op : journal_) Perform(op);
+  PerformAll(journal_);
   journal_.clear();
   shown_.clear();  // what the pixels show is no list any more
   stamp_.Renew();
@@ -206,20 +208,89 @@ void TDirectDrawSurface::Record(const JournalOp& op) {
     // A source sits in one journal at a time: another one's copies from it are done first.
     // Doing them may read this surface, which does this journal too.
     if (source->journaledBy_ != nullptr) source->journaledBy_->FlushJournal();
-    if (!journaling_) return Perform(op);
+    if (!journaling_) return Perform(op, ClientRect());
     source->journaledBy_ = this;
     journalSources_.push_back(source);
   }
   journal_.push_back(op);
 }
 
-void TDirectDrawSurface::Perform(const JournalOp& op) {
+namespace {
+
+
+// What of `r` `cover` leaves, as up to four rectangles: the bands above and
+// below it, and beside it between them.
+void AddUncovered(const TRect& r, const TRect& cover, std::vector<TRect>& out) {
+  if (!OverlapRect(r, cover)) {
+    out.push_back(r);
+    return;
+  }
+  const int top = std::max(r.Top, cover.Top);
+  const int bottom = std::min(r.Bottom, cover.Bottom);
+  if (cover.Top > r.Top) out.push_back(TRect{r.Left, r.Top, r.Right, cover.Top});
+  if (cover.Bottom < r.Bottom) out.push_back(TRect{r.Left, cover.Bottom, r.Right, r.Bottom});
+  if (cover.Left > r.Left) out.push_back(TRect{r.Left, top, cover.Left, bottom});
+  if (cover.Right < r.Right) out.push_back(TRect{cover.Right, top, r.Right, bottom});
+}
+
+// Beyond this many pieces a copy is done as it stands: each piece costs a pass of its own.
+constexpr std::size_t kMostPieces = 8;
+
+}  // namespace
+
+void TDirectDrawSurface::PerformAll(const std::vector<JournalOp>& ops) {
+  // From the last copy back: each opaque copy hides from the earlier ones what it
+  // draws, and they are done only in the pieces left showing. A backdrop drawn whole
+  // under the panels at its sides is then copied only between them. A copy from
+  // this surface itself reads what the earlier ones drew, so a list with one is
+  // done as it stands.
+  const bool readsItself = std::any_of(ops.begin(), ops.end(),
+                                       [this](const JournalOp& op) { return op.source == this; });
+  if (readsItself) {
+    for (const JournalOp& op : ops) Perform(op, ClientRect());
+    return;
+  }
+  // Op i is done in pieces_[firstPiece_[i + 1], firstPiece_[i]), found from the back.
+  pieces_.clear();
+  firstPiece_.assign(ops.size() + 1, 0);
+  std::vector<TRect> covers;
+  std::vector<TRect> cut;
+  for (std::size_t i = ops.size(); i-- > 0;) {
+    const JournalOp& op = ops[i];
+    if (op.kind != JournalOp::Kind::kDraw || op.source == nullptr) {
+      pieces_.push_back(ClientRect());
+      firstPiece_[i] = pieces_.size();
+      continue;
+    }
+    const std::size_t first = pieces_.size();
+    const DrawPlan plan = PlanDraw(op.x, op.y, op.sourceRect, *op.source, ClientRect());
+    if (!plan.Empty()) {
+      pieces_.push_back(TRect{static_cast<int>(plan.dl), static_cast<int>(plan.dt),
+                              static_cast<int>(plan.dr), static_cast<int>(plan.db)});
+    }
+    for (const TRect& cover : covers) {
+      if (pieces_.size() == first) break;
+      cut.clear();
+      for (std::size_t k = first; k < pieces_.size(); ++k) AddUncovered(pieces_[k], cover, cut);
+      if (cut.size() > kMostPieces) break;
+      pieces_.resize(first);
+      pieces_.insert(pieces_.end(), cut.begin(), cut.end());
+    }
+    if (!op.transparent) covers.insert(covers.end(), pieces_.begin() + first, pieces_.end());
+    firstPiece_[i] = pieces_.size();
+  }
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    for (std::size_t k = firstPiece_[i + 1]; k < firstPiece_[i]; ++k) Perform(ops[i], pieces_[k]);
+  }
+}
+
+void TDirectDrawSurface::Perform(const JournalOp& op, const TRect& clip) {
   switch (op.kind) {
     case JournalOp::Kind::kFill:
       DoFill(op.color);
       break;
     case JournalOp::Kind::kDraw:
-      DoDraw(op.x, op.y, op.sourceRect, op.source, op.transparent);
+      DoDraw(op.x, op.y, op.sourceRect, op.source, op.transparent, clip);
       break;
     case JournalOp::Kind::kRotated:
       DoDrawRotated(op.x, op.y, op.width, op.height, op.sourceRect, op.source, op.pivotX, op.pivotY,
@@ -230,7 +301,8 @@ void TDirectDrawSurface::Perform(const JournalOp& op) {
 
 void TDirectDrawSurface::SetSize(int width, int height) {
   BeforeChange();
-  fillTop_ = fillBottom_ = 0;
+  owed_.clear();
+  owedRows_ = 0;
   keySpans_.clear();
   picture_.reset();
   viewOffset_ = 0;
@@ -248,20 +320,48 @@ void TDirectDrawSurface::Own() {
   SettleFill();
 }
 
-void TDirectDrawSurface::SettleFill() const {
-  if (fillTop_ >= fillBottom_) return;
+void TDirectDrawSurface::FillSpan(int row, int left, int right) const {
+  if (right <= left) return;
   // Only an own surface owes a fill (Fill takes the copy first), and the owed
-  // rows are its own state: doing them changes nothing a reader can tell.
+  // pixels are its own state: doing them changes nothing a reader can tell.
   auto& pixels = const_cast<std::vector<std::uint16_t>&>(pixels_);
-  std::uint16_t* first = pixels.data() + static_cast<std::size_t>(fillTop_) * width_;
-  const std::size_t count = static_cast<std::size_t>(fillBottom_ - fillTop_) * width_;
-  fillTop_ = fillBottom_ = 0;
+  std::uint16_t* first = pixels.data() + static_cast<std::size_t>(row) * width_ + left;
+  const auto count = static_cast<std::size_t>(right - left);
   // Byte-wise runs at memory speed, which a 16-bit store loop does not reach.
   if ((fillPixel_ & 0xFF) == (fillPixel_ >> 8)) {
     std::memset(first, fillPixel_ & 0xFF, count * sizeof(fillPixel_));
   } else {
     std::fill_n(first, count, fillPixel_);
   }
+}
+
+void TDirectDrawSurface::SettleFill() const {
+  if (owedRows_ == 0) return;
+  for (int row = 0; row < height_; ++row) {
+    const KeySpan span = owed_[static_cast<std::size_t>(row)];
+    FillSpan(row, span.first, span.last);
+  }
+  owed_.clear();
+  owedRows_ = 0;
+}
+
+void TDirectDrawSurface::OweLess(int row, int left, int right, bool overwritten) {
+  KeySpan& span = owed_[static_cast<std::size_t>(row)];
+  if (span.first >= span.last || right <= span.first || left >= span.last) return;
+  if (!overwritten) {
+    // Read: what it reads is filled now, with what owes before it, so the rest stays one span.
+    const int end = std::min(right, span.last);
+    FillSpan(row, span.first, end);
+    span.first = end;
+  } else if (left <= span.first) {
+    span.first = std::min(right, span.last);
+  } else if (right >= span.last) {
+    span.last = left;
+  } else {
+    FillSpan(row, span.first, left);
+    span.first = right;
+  }
+  if (span.first >= span.last && --owedRows_ == 0) owed_.clear();
 }
 
 TDirectDrawSurface::KeySpan TDirectDrawSurface::KeySpanOfRow(int y) const {
@@ -299,89 +399,92 @@ void TDirectDrawSurface::OwnPixels() {
 void TDirectDrawSurface::DoFill(std::uint32_t color) {
   OwnPixels();
   fillPixel_ = static_cast<std::uint16_t>(color);
-  fillTop_ = 0;
-  fillBottom_ = width_ > 0 ? height_ : 0;
+  owedRows_ = width_ > 0 ? height_ : 0;
+  owed_.assign(static_cast<std::size_t>(owedRows_), KeySpan{0, width_});
+}
+
+TDirectDrawSurface::DrawPlan TDirectDrawSurface::PlanDraw(int x, int y, TRect sourceRect,
+                                                          const TDirectDrawSurface& source,
+                                                          const TRect& clip) const {
+  // A reversed source rectangle draws mirrored; clipping then trims the
+  // opposite side of the source.
+  DrawPlan p{};
+  p.mirrorX = sourceRect.Right < sourceRect.Left;
+  p.mirrorY = sourceRect.Bottom < sourceRect.Top;
+  if (p.mirrorX) std::swap(sourceRect.Left, sourceRect.Right);
+  if (p.mirrorY) std::swap(sourceRect.Top, sourceRect.Bottom);
+
+  // 64-bit so hostile coordinates cannot overflow the clipping sums.
+  p.dl = x, p.dt = y;
+  p.dr = p.dl + (std::int64_t{sourceRect.Right} - sourceRect.Left);
+  p.db = p.dt + (std::int64_t{sourceRect.Bottom} - sourceRect.Top);
+  p.sl = sourceRect.Left, p.st = sourceRect.Top, p.sr = sourceRect.Right, p.sb = sourceRect.Bottom;
+
+  auto cutDest = [&p](std::int64_t left, std::int64_t top, std::int64_t right,
+                      std::int64_t bottom) {
+    p.dl += left, p.dt += top, p.dr -= right, p.db -= bottom;
+    (p.mirrorX ? p.sr : p.sl) += p.mirrorX ? -left : left;
+    (p.mirrorX ? p.sl : p.sr) -= p.mirrorX ? -right : right;
+    (p.mirrorY ? p.sb : p.st) += p.mirrorY ? -top : top;
+    (p.mirrorY ? p.st : p.sb) -= p.mirrorY ? -bottom : bottom;
+  };
+  cutDest(std::max<std::int64_t>(0, clip.Left - p.dl), std::max<std::int64_t>(0, clip.Top - p.dt),
+          std::max<std::int64_t>(0, p.dr - clip.Right),
+          std::max<std::int64_t>(0, p.db - clip.Bottom));
+
+  auto cutSource = [&p](std::int64_t left, std::int64_t top, std::int64_t right,
+                        std::int64_t bottom) {
+    p.sl += left, p.st += top, p.sr -= right, p.sb -= bottom;
+    (p.mirrorX ? p.dr : p.dl) += p.mirrorX ? -left : left;
+    (p.mirrorX ? p.dl : p.dr) -= p.mirrorX ? -right : right;
+    (p.mirrorY ? p.db : p.dt) += p.mirrorY ? -top : top;
+    (p.mirrorY ? p.dt : p.db) -= p.mirrorY ? -bottom : bottom;
+  };
+  cutSource(std::max<std::int64_t>(0, -p.sl), std::max<std::int64_t>(0, -p.st),
+            std::max<std::int64_t>(0, p.sr - source.width_),
+            std::max<std::int64_t>(0, p.sb - source.height_));
+  return p;
 }
 
 void TDirectDrawSurface::DoDraw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source,
-                                bool transparent) {
-  if (source == nullptr || x > width_ || y > height_) return;
+                                bool transparent, const TRect& clip) {
+  if (source == nullptr) return;
+  const DrawPlan p = PlanDraw(x, y, sourceRect, *source, clip);
+  if (p.Empty()) return;
 
-  // A reversed source rectangle draws mirrored; clipping then trims the
-  // opposite side of the source.
-  const bool mirrorX = sourceRect.Right < sourceRect.Left;
-  const bool mirrorY = sourceRect.Bottom < sourceRect.Top;
-  if (mirrorX) std::swap(sourceRect.Left, sourceRect.Right);
-  if (mirrorY) std::swap(sourceRect.Top, sourceRect.Bottom);
-
-  // 64-bit so hostile coordinates cannot overflow the clipping sums.
-  std::int64_t dl = x, dt = y;
-  std::int64_t dr = dl + (std::int64_t{sourceRect.Right} - sourceRect.Left);
-  std::int64_t db = dt + (std::int64_t{sourceRect.Bottom} - sourceRect.Top);
-  std::int64_t sl = sourceRect.Left, st = sourceRect.Top, sr = sourceRect.Right,
-               sb = sourceRect.Bottom;
-
-  auto cutDest = [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
-    dl += left, dt += top, dr -= right, db -= bottom;
-    (mirrorX ? sr : sl) += mirrorX ? -left : left;
-    (mirrorX ? sl : sr) -= mirrorX ? -right : right;
-    (mirrorY ? sb : st) += mirrorY ? -top : top;
-    (mirrorY ? st : sb) -= mirrorY ? -bottom : bottom;
-  };
-  cutDest(std::max<std::int64_t>(0, -dl), std::max<std::int64_t>(0, -dt),
-          std::max<std::int64_t>(0, dr - width_), std::max<std::int64_t>(0, db - height_));
-
-  auto cutSource = [&](std::int64_t left, std::int64_t top, std::int64_t right,
-                       std::int64_t bottom) {
-    sl += left, st += top, sr -= right, sb -= bottom;
-    (mirrorX ? dr : dl) += mirrorX ? -left : left;
-    (mirrorX ? dl : dr) -= mirrorX ? -right : right;
-    (mirrorY ? db : dt) += mirrorY ? -top : top;
-    (mirrorY ? dt : db) -= mirrorY ? -bottom : bottom;
-  };
-  cutSource(std::max<std::int64_t>(0, -sl), std::max<std::int64_t>(0, -st),
-            std::max<std::int64_t>(0, sr - source->width_),
-            std::max<std::int64_t>(0, sb - source->height_));
-
-  if (dr <= dl || db <= dt || sr <= sl || sb <= st) return;
-
-  const int w = static_cast<int>(dr - dl);
-  const int h = static_cast<int>(db - dt);
+  const int w = static_cast<int>(p.dr - p.dl);
+  const int h = static_cast<int>(p.db - p.dt);
+  const int dl = static_cast<int>(p.dl);
+  const int dt = static_cast<int>(p.dt);
   const std::uint16_t key = source->colorKey_;
   // A surface drawn onto itself may share a picture: taking the copy first keeps
   // `source` reading what this copy writes, as an own surface does.
   OwnPixels();
-  const int top = static_cast<int>(dt);
-  const int bottom = static_cast<int>(db);
-  // Whole rows replaced by other pixels: the fill owed on them need never be done.
-  const bool replacesRows = !transparent && source != this && dl == 0 && w == width_;
-  if (replacesRows && top <= fillTop_ && bottom > fillTop_) {
-    fillTop_ = std::min(bottom, fillBottom_);
-  } else if (replacesRows && bottom >= fillBottom_ && top < fillBottom_) {
-    fillBottom_ = std::max(top, fillTop_);
-  } else {
+  if (source == this) {
     SettleFill();
+  } else if (owedRows_ > 0) {
+    for (int row = dt; row < dt + h; ++row) OweLess(row, dl, dl + w, !transparent);
   }
   const std::uint16_t* sourcePixels = source->Pixels();
   for (int row = 0; row < h; ++row) {
-    const int srcY = static_cast<int>(mirrorY ? sb - 1 - row : st + row);
+    const int srcY = static_cast<int>(p.mirrorY ? p.sb - 1 - row : p.st + row);
     const std::uint16_t* src = sourcePixels + static_cast<std::size_t>(srcY) * source->pitch_;
     std::uint16_t* dst = pixels_.data() + static_cast<std::size_t>(dt + row) * width_ + dl;
-    if (!mirrorX) {
-      src += sl;
+    if (!p.mirrorX) {
+      src += p.sl;
       if (!transparent) {
         std::copy_n(src, w, dst);
       } else {
         const KeySpan span = source->KeySpanOfRow(srcY);
-        const int from = std::max(0, span.first - static_cast<int>(sl));
-        const int to = std::min(w, span.last - static_cast<int>(sl));
+        const int from = std::max(0, span.first - static_cast<int>(p.sl));
+        const int to = std::min(w, span.last - static_cast<int>(p.sl));
         // A select rather than a branch, so the compiler can copy many pixels at once.
         for (int i = from; i < to; ++i) dst[i] = src[i] != key ? src[i] : dst[i];
       }
     } else {
       for (int i = 0; i < w; ++i) {
-        const std::uint16_t p = src[sr - 1 - i];
-        if (!transparent || p != key) dst[i] = p;
+        const std::uint16_t px = src[p.sr - 1 - i];
+        if (!transparent || px != key) dst[i] = px;
       }
     }
   }
@@ -465,7 +568,8 @@ void TDirectDrawSurface::LoadPictureRect(const TGraphic& graphic, TRect sourceRe
       sourceRect.Left >= 0 && sourceRect.Top >= 0 && sourceRect.Right <= graphic.Width() &&
       sourceRect.Bottom <= graphic.Height() && sourceRect.Width() > 0 && sourceRect.Height() > 0;
   if (inside) {
-    fillTop_ = fillBottom_ = 0;
+    owed_.clear();
+    owedRows_ = 0;
     keySpans_.clear();
     pixels_.clear();
     pixels_.shrink_to_fit();

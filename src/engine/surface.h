@@ -150,7 +150,10 @@ class TDirectDrawSurface {
   // copies from the same sources, none of them changed since), it returns false and
   // leaves every pixel as it is: the frame would be the same picture. A source about
   // to change or go, or a read of this surface, has the copies so far done first, so
-  // every pixel ends exactly as drawing at once would leave it.
+  // every pixel ends exactly as drawing at once would leave it. A journal begun
+  // while one is open goes on with it: nothing read the first, and a fill (which
+  // covers the whole surface) drops every copy written down before it, so a frame
+  // composed and then composed again is drawn once.
   void BeginJournal();
   bool EndJournal();
   bool Journaling() const { return journaling_; }
@@ -167,9 +170,22 @@ class TDirectDrawSurface {
   // Before this surface changes or goes while a journal holds it as a source.
   void LeaveJournals();
   void Record(const JournalOp& op);
-  void Perform(const JournalOp& op);
+  // Does `ops` in order, leaving out whatever a later opaque copy draws over.
+  void PerformAll(const std::vector<JournalOp>& ops);
+  void Perform(const JournalOp& op, const TRect& clip);
   void DoFill(std::uint32_t color);
-  void DoDraw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source, bool transparent);
+  // A copy's rectangles once clipped to `clip` (inside this surface) and to the source.
+  struct DrawPlan {
+    std::int64_t dl, dt, dr, db;  // destination
+    std::int64_t sl, st, sr, sb;  // source, ascending even when mirrored
+    bool mirrorX, mirrorY;
+    bool Empty() const { return dr <= dl || db <= dt || sr <= sl || sb <= st; }
+  };
+  DrawPlan PlanDraw(int x, int y, TRect sourceRect, const TDirectDrawSurface& source,
+                    const TRect& clip) const;
+  // `clip` limits the copy to part of this surface: the rest is drawn over later anyway.
+  void DoDraw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source, bool transparent,
+              const TRect& clip);
   void DoDrawRotated(int x, int y, int width, int height, TRect sourceRect,
                      const TDirectDrawSurface* source, double pivotX, double pivotY,
                      bool transparent, int angle);
@@ -180,6 +196,10 @@ class TDirectDrawSurface {
   void OwnPixels();
   // Does the part of the last Fill that nothing has drawn over yet.
   void SettleFill() const;
+  // Columns [left, right) of `row` are about to be drawn: written over when
+  // `overwritten`, else read (a keyed copy keeps what lies below its key).
+  void OweLess(int row, int left, int right, bool overwritten);
+  void FillSpan(int row, int left, int right) const;
   // Columns [first, last) of row y hold every pixel that is not the colour key.
   struct KeySpan {
     int first = 0;
@@ -196,16 +216,17 @@ class TDirectDrawSurface {
   std::shared_ptr<const PictureImage> picture_;  // the picture shared, if any
   std::size_t viewOffset_ = 0;                   // of the shared rectangle, in the picture
   std::uint16_t colorKey_ = 0;
-  // Every frame starts with a fill that an opaque background then covers: the
-  // fill is owed instead of done, for rows [fillTop_, fillBottom_), and draws
-  // that cover whole rows from either end of that band take them off it.
   // A keyed copy skips each row's transparent ends: the menus' panels and
   // captions are mostly key colour. Worked out at the first keyed copy from
   // the surface and forgotten at any write.
   mutable std::vector<KeySpan> keySpans_;
   mutable std::uint16_t keySpansKey_ = 0;
-  mutable int fillTop_ = 0;
-  mutable int fillBottom_ = 0;
+  // Every frame starts with a fill that opaque backgrounds and panels then cover,
+  // side by side as often as stacked: the fill is owed instead of done, per row
+  // for the columns [first, last) nothing has drawn over yet. Empty when nothing
+  // is owed; owedRows_ counts the rows still owing.
+  mutable std::vector<KeySpan> owed_;
+  mutable int owedRows_ = 0;
   std::uint16_t fillPixel_ = 0;
   TCanvas canvas_;
   SurfaceStamp stamp_;
@@ -215,6 +236,9 @@ class TDirectDrawSurface {
   bool dirty_ = true;
   std::vector<JournalOp> journal_;
   std::vector<JournalOp> shown_;
+  // PerformAll's, kept to spare allocations per frame.
+  std::vector<TRect> pieces_;
+  std::vector<std::size_t> firstPiece_;
   std::vector<TDirectDrawSurface*> journalSources_;  // whose journaledBy_ is this
   // The surface whose pending journal copies from this one; null when none does.
   TDirectDrawSurface* journaledBy_ = nullptr;

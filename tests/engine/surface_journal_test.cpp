@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,90 @@ TEST(SurfaceJournalTest, ASourceThatChangesOrGoesMidFrameIsCopiedAsItWas) {
   frame.Draw(0, 0, TRect{0, 0, 4, 4}, red.get(), false);
   EXPECT_TRUE(frame.EndJournal());
   EXPECT_EQ(frame.Pixel(0, 0), 0x07E0);
+}
+
+// A frame is done with whatever later opaque copies hide left out; random
+// frames of overlapping, clipped, mirrored, keyed and turned copies must still
+// end exactly as drawing each copy at once does, and so must a frame composed
+// twice, the first never shown.
+TEST(SurfaceJournalTest, RandomFramesEndAsDrawingAtOnceDoes) {
+  constexpr int kWidth = 40;
+  constexpr int kHeight = 30;
+  std::mt19937 random(7);
+  auto below = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  std::vector<std::unique_ptr<TDirectDrawSurface>> sources;
+  for (int i = 0; i < 4; ++i) {
+    auto source = std::make_unique<TDirectDrawSurface>(6 + 9 * i, 5 + 7 * i);
+    for (int y = 0; y < source->Height(); ++y)
+      for (int x = 0; x < source->Width(); ++x)
+        source->SetPixel(x, y, below(4) == 0 ? 0 : static_cast<std::uint16_t>(1 + below(60000)));
+    sources.push_back(std::move(source));
+  }
+  struct Copy {
+    int kind;  // 0 copy, 1 turned copy, 2 from the frame itself
+    int x, y;
+    TRect rect;
+    int source;
+    bool transparent;
+    int angle;
+  };
+  auto randomCopy = [&]() {
+    Copy c{};
+    c.kind = below(12) == 0 ? 1 : below(25) == 0 ? 2 : 0;
+    c.source = below(4);
+    const TDirectDrawSurface& from = *sources[static_cast<std::size_t>(c.source)];
+    const int w = 1 + below(from.Width());
+    const int h = 1 + below(from.Height());
+    const int left = below(from.Width() - w + 1);
+    const int top = below(from.Height() - h + 1);
+    c.rect = TRect{left, top, left + w, top + h};
+    if (c.kind == 0 && below(6) == 0) std::swap(c.rect.Left, c.rect.Right);
+    if (c.kind == 0 && below(6) == 0) std::swap(c.rect.Top, c.rect.Bottom);
+    // Whole-width and whole-height backdrops, as the screens draw them, as often as sprites.
+    if (below(3) == 0) c.rect = from.ClientRect();
+    c.x = below(kWidth + 20) - 10;
+    c.y = below(kHeight + 20) - 10;
+    c.transparent = below(2) == 0;
+    c.angle = below(256);
+    return c;
+  };
+  auto draw = [&](TDirectDrawSurface& frame, const Copy& c) {
+    const TDirectDrawSurface* from = sources[static_cast<std::size_t>(c.source)].get();
+    if (c.kind == 1) {
+      frame.DrawRotated(c.x, c.y, c.rect.Width(), c.rect.Height(), c.rect, from, 0.5, 0.5,
+                        c.transparent, c.angle);
+    } else {
+      frame.Draw(c.x, c.y, c.rect, c.kind == 2 ? &frame : from, c.transparent);
+    }
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<Copy> frame;
+    for (int n = below(14); n-- > 0;) frame.push_back(randomCopy());
+    // Now and then a first frame composed and not shown, as a held race tick does.
+    std::vector<Copy> unshown;
+    if (below(3) == 0)
+      for (int n = below(5); n-- > 0;) unshown.push_back(randomCopy());
+    const auto fill = static_cast<std::uint16_t>(below(2) == 0 ? 0 : 0x1234);
+
+    TDirectDrawSurface journaled(kWidth, kHeight);
+    TDirectDrawSurface atOnce(kWidth, kHeight);
+    journaled.Fill(0x5555);
+    atOnce.Fill(0x5555);
+    journaled.BeginJournal();
+    for (const Copy& c : unshown) draw(journaled, c);
+    journaled.BeginJournal();
+    journaled.Fill(fill);
+    atOnce.Fill(fill);
+    for (const Copy& c : frame) {
+      draw(journaled, c);
+      draw(atOnce, c);
+    }
+    journaled.EndJournal();
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        ASSERT_EQ(journaled.Pixel(x, y), atOnce.Pixel(x, y))
+            << "round " << round << " at " << x << "," << y;
+  }
 }
 
 }  // namespace

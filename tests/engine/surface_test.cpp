@@ -119,6 +119,10 @@ TEST(SurfaceFill, OwedFillEndsAsIfDoneAtOnce) {
       {"narrower than the surface", {{1, 0, 11, 8, false}}},
       {"band then a keyed sprite", {{0, 0, 12, 4, false}, {3, 2, 4, 5, true}}},
       {"onto itself", {{0, 0, 12, 4, false}, {0, 4, 12, 4, false, true}}},
+      {"columns side by side", {{0, 0, 4, 8, false}, {8, 0, 4, 8, false}, {4, 0, 4, 8, false}}},
+      {"column inside a row", {{5, 0, 2, 8, false}, {0, 0, 5, 8, false}, {7, 0, 5, 8, false}}},
+      {"keyed inside an owed row", {{0, 0, 3, 8, false}, {5, 1, 4, 6, true}}},
+      {"keyed then opaque over it", {{4, 0, 4, 8, true}, {0, 0, 12, 8, false}}},
   };
   TDirectDrawSurface source = NumberedSource(12, 8);
   // Holes in the key colour, so a keyed copy shows what lies below.
