@@ -171,8 +171,20 @@ void TDXDraw::Flip() {
   // A flipping (full-screen) display shows nothing while another program is in front.
   if (!(nowOptions_ & doFlip) || video_.Active()) {
     // Read through the const view: asking for writable pixels would count as drawing.
-    video_.Present(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
-                   surface_.Width());
+    const std::uint16_t* pixels = std::as_const(surface_).Pixels();
+    if (surface_.ChangedFrom() != 0 && surface_.ChangedFrom() == presented_) {
+      // The last frame presented is the one this frame was drawn over.
+      changed_.clear();
+      for (const TRect& r : surface_.Changed())
+        changed_.push_back(platform::PictureRect{r.Left, r.Top, r.Width(), r.Height()});
+      video_.PresentChanged(pixels, surface_.Width(), surface_.Height(), surface_.Width(),
+                            changed_);
+    } else {
+      video_.Present(pixels, surface_.Width(), surface_.Height(), surface_.Width());
+    }
+    presented_ = surface_.Stamp();
+  } else {
+    presented_ = 0;
   }
   Flipped();
 }
@@ -182,6 +194,9 @@ void TDXDraw::FlipUnchanged() {
   if (!(nowOptions_ & doFlip) || video_.Active()) {
     video_.PresentUnchanged(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
                             surface_.Width());
+    presented_ = surface_.Stamp();
+  } else {
+    presented_ = 0;
   }
   Flipped();
 }

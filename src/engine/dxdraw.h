@@ -10,10 +10,7 @@
 
 #include "engine/notifier_list.h"
 #include "engine/surface.h"
-
-namespace brakkon::platform {
-class IVideo;
-}
+#include "platform/platform.h"
 
 namespace brakkon::engine {
 
@@ -109,6 +106,10 @@ class TDXDraw {
   int surfaceHeight_ = kDisplayHeight;
   bool initialized_ = false;
   std::uint64_t frames_ = 0;
+  // The back surface's stamp when it was last presented; 0 when the platform may
+  // not show that picture.
+  std::uint64_t presented_ = 0;
+  std::vector<platform::PictureRect> changed_;
   bool busy_ = false;  // inside Initialize, Finalize or Restore: Flip does nothing
   bool calledOnInitialize_ = false;
   bool calledSurfaceInitialize_ = false;

@@ -103,7 +103,7 @@ void TDirectDrawSurface::Fill(std::uint32_t color) {
     return Record(JournalOp{.kind = JournalOp::Kind::kFill, .color = color});
   }
   BeforeChange();
-  DoFill(color);
+  DoFill(color, ClientRect());
 }
 
 void TDirectDrawSurface::Draw(int x, int y, TRect sourceRect, const TDirectDrawSurface* source,
@@ -141,7 +141,8 @@ void TDirectDrawSurface::DrawRotated(int x, int y, int width, int height, TRect 
   }
   if (source == nullptr) return;
   BeforeChange();
-  DoDrawRotated(x, y, width, height, sourceRect, source, pivotX, pivotY, transparent, angle);
+  DoDrawRotated(x, y, width, height, sourceRect, source, pivotX, pivotY, transparent, angle,
+                ClientRect());
 }
 
 void TDirectDrawSurface::BeginJournal() {
@@ -158,40 +159,62 @@ bool TDirectDrawSurface::EndJournal() {
     // Builds with assertions prove every skipped frame: composed anew, it must be the
     // picture the surface holds. The sanitizer build's tests run every golden race and
     // every screen this way.
-    TDirectDrawSurface composed(width_, height_);
-    for (JournalOp op : journal_) {
-      if (op.source == this) op.source = &composed;
-      composed.Perform(op, composed.ClientRect());
-    }
-    const std::uint16_t* mine = Pixels();
-    const std::uint16_t* theirs = std::as_const(composed).Pixels();
-    for (int row = 0; row < height_; ++row) {
-      if (!std::equal(mine + static_cast<std::size_t>(row) * pitch_,
-                      mine + static_cast<std::size_t>(row) * pitch_ + width_,
-                      theirs + static_cast<std::size_t>(row) * width_)) {
-        std::fprintf(stderr, "a frame kept as unchanged differs from its copies at row %d\n", row);
-        std::abort();
-      }
-    }
+    CheckComposed(journal_, "a frame kept as unchanged");
 #endif
     journal_.clear();
     return false;
   }
   LeaveJournals();
-  PerformAll(journal_);
+  // Pixels that show what `shown_` drew need only be drawn again where this frame differs.
+  changed_.clear();
+  changedFrom_ = 0;
+  FindVisible(journal_, visible_);
+  if (!dirty_ && !shown_.empty()) {
+    FindChanges(shown_, shownVisible_, journal_, visible_);
+    if (changed_.size() != 1 || !(changed_[0] == ClientRect())) changedFrom_ = stamp_.Value();
+  } else {
+    changed_.push_back(ClientRect());
+  }
+  PerformAll(journal_, visible_, changed_);
+#ifndef NDEBUG
+  // And every frame drawn only in part.
+  if (changedFrom_ != 0) CheckComposed(journal_, "a frame drawn where it changed");
+#endif
   std::swap(shown_, journal_);
+  std::swap(shownVisible_, visible_);
   journal_.clear();
   stamp_.Renew();
   dirty_ = false;
   return true;
 }
 
+#ifndef NDEBUG
+void TDirectDrawSurface::CheckComposed(const std::vector<JournalOp>& ops, const char* what) const {
+  TDirectDrawSurface composed(width_, height_);
+  for (JournalOp op : ops) {
+    if (op.source == this) op.source = &composed;
+    composed.Perform(op, composed.ClientRect());
+  }
+  const std::uint16_t* mine = Pixels();
+  const std::uint16_t* theirs = std::as_const(composed).Pixels();
+  for (int row = 0; row < height_; ++row) {
+    if (!std::equal(mine + static_cast<std::size_t>(row) * pitch_,
+                    mine + static_cast<std::size_t>(row) * pitch_ + width_,
+                    theirs + static_cast<std::size_t>(row) * width_)) {
+      std::fprintf(stderr, "%s differs from its copies at row %d\n", what, row);
+      std::abort();
+    }
+  }
+}
+#endif
+
 void TDirectDrawSurface::FlushJournal() {
   journaling_ = false;
   for (TDirectDrawSurface* source : journalSources_) source->journaledBy_ = nullptr;
   journalSources_.clear();
   LeaveJournals();
-  PerformAll(journal_);
+  FindVisible(journal_, visible_);
+  PerformAll(journal_, visible_, {ClientRect()});
   journal_.clear();
   shown_.clear();  // what the pixels show is no list any more
   stamp_.Renew();
@@ -236,9 +259,75 @@ void AddUncovered(const TRect& r, const TRect& cover, std::vector<TRect>& out) {
 // Beyond this many pieces a copy is done as it stands: each piece costs a pass of its own.
 constexpr std::size_t kMostPieces = 8;
 
+bool EmptyRect(const TRect& r) {
+  return r.Right <= r.Left || r.Bottom <= r.Top;
+}
+
+TRect Intersect(const TRect& a, const TRect& b) {
+  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+               std::min(a.Bottom, b.Bottom)};
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
+}
+
+std::int64_t Area(const TRect& r) {
+  return static_cast<std::int64_t>(r.Width()) * r.Height();
+}
+
+// Beyond this many rectangles a changed region becomes the box around them.
+constexpr std::size_t kMostChangedRects = 32;
+// Pixels a rectangle more costs about as much as: two are taken as their box
+// when it adds no more than this.
+constexpr std::int64_t kPiecePixels = 2048;
+
+// `rects` as few disjoint rectangles covering them all, into `out`. Sprites moving
+// a little, and whatever lies within the scrolling backdrop, become one rectangle.
+void MergeRegion(std::vector<TRect>& rects, std::vector<TRect>& out) {
+  std::sort(rects.begin(), rects.end(),
+            [](const TRect& a, const TRect& b) { return Area(a) > Area(b); });
+  std::vector<TRect> kept;
+  for (TRect r : rects) {
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t k = 0; k < kept.size(); ++k) {
+        const TRect box = Union(kept[k], r);
+        const std::int64_t slack = Area(box) - Area(kept[k]) - Area(r);
+        if (slack > kPiecePixels) continue;
+        r = box;
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k));
+        merged = true;
+        break;
+      }
+    }
+    kept.push_back(r);
+  }
+  // Disjoint, so that no pixel is drawn twice: each one less what earlier ones hold.
+  out.clear();
+  std::vector<TRect> pieces;
+  for (const TRect& r : kept) {
+    pieces.assign(1, r);
+    for (const TRect& earlier : kept) {
+      if (&earlier == &r) break;
+      std::vector<TRect> cut;
+      for (const TRect& p : pieces) AddUncovered(p, earlier, cut);
+      pieces = std::move(cut);
+    }
+    out.insert(out.end(), pieces.begin(), pieces.end());
+  }
+  if (out.size() > kMostChangedRects) {
+    TRect box = out.front();
+    for (const TRect& r : out) box = Union(box, r);
+    out.assign(1, box);
+  }
+}
+
 }  // namespace
 
-void TDirectDrawSurface::PerformAll(const std::vector<JournalOp>& ops) {
+void TDirectDrawSurface::FindVisible(const std::vector<JournalOp>& ops,
+                                     Visibility& out) const {
   // From the last copy back: each opaque copy hides from the earlier ones what it
   // draws, and they are done only in the pieces left showing. A backdrop drawn whole
   // under the panels at its sides is then copied only between them. A copy from
@@ -246,55 +335,108 @@ void TDirectDrawSurface::PerformAll(const std::vector<JournalOp>& ops) {
   // done as it stands.
   const bool readsItself = std::any_of(ops.begin(), ops.end(),
                                        [this](const JournalOp& op) { return op.source == this; });
-  if (readsItself) {
-    for (const JournalOp& op : ops) Perform(op, ClientRect());
-    return;
-  }
-  // Op i is done in pieces_[firstPiece_[i + 1], firstPiece_[i]), found from the back.
-  pieces_.clear();
-  firstPiece_.assign(ops.size() + 1, 0);
+  std::vector<TRect>& pieces = out.pieces;
+  pieces.clear();
+  out.first.assign(ops.size() + 1, 0);
   std::vector<TRect> covers;
   std::vector<TRect> cut;
   for (std::size_t i = ops.size(); i-- > 0;) {
     const JournalOp& op = ops[i];
-    if (op.kind != JournalOp::Kind::kDraw || op.source == nullptr) {
-      pieces_.push_back(ClientRect());
-      firstPiece_[i] = pieces_.size();
-      continue;
-    }
-    const std::size_t first = pieces_.size();
-    const DrawPlan plan = PlanDraw(op.x, op.y, op.sourceRect, *op.source, ClientRect());
-    if (!plan.Empty()) {
-      pieces_.push_back(TRect{static_cast<int>(plan.dl), static_cast<int>(plan.dt),
-                              static_cast<int>(plan.dr), static_cast<int>(plan.db)});
-    }
+    const std::size_t first = pieces.size();
+    const TRect reach = Reach(op);
+    if (!EmptyRect(reach)) pieces.push_back(reach);
     for (const TRect& cover : covers) {
-      if (pieces_.size() == first) break;
+      if (readsItself || pieces.size() == first) break;
       cut.clear();
-      for (std::size_t k = first; k < pieces_.size(); ++k) AddUncovered(pieces_[k], cover, cut);
+      for (std::size_t k = first; k < pieces.size(); ++k) AddUncovered(pieces[k], cover, cut);
       if (cut.size() > kMostPieces) break;
-      pieces_.resize(first);
-      pieces_.insert(pieces_.end(), cut.begin(), cut.end());
+      pieces.resize(first);
+      pieces.insert(pieces.end(), cut.begin(), cut.end());
     }
-    if (!op.transparent) covers.insert(covers.end(), pieces_.begin() + first, pieces_.end());
-    firstPiece_[i] = pieces_.size();
+    const bool opaque = op.kind == JournalOp::Kind::kDraw && op.source != nullptr && !op.transparent;
+    if (opaque && !readsItself)
+      covers.insert(covers.end(), pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
+    out.first[i] = pieces.size();
   }
+}
+
+void TDirectDrawSurface::PerformAll(const std::vector<JournalOp>& ops, const Visibility& visible,
+                                    const std::vector<TRect>& region) {
   for (std::size_t i = 0; i < ops.size(); ++i) {
-    for (std::size_t k = firstPiece_[i + 1]; k < firstPiece_[i]; ++k) Perform(ops[i], pieces_[k]);
+    for (std::size_t k = visible.first[i + 1]; k < visible.first[i]; ++k) {
+      for (const TRect& part : region) {
+        const TRect piece = Intersect(visible.pieces[k], part);
+        if (!EmptyRect(piece)) Perform(ops[i], piece);
+      }
+    }
   }
+}
+
+TRect TDirectDrawSurface::Reach(const JournalOp& op) const {
+  switch (op.kind) {
+    case JournalOp::Kind::kFill:
+      return ClientRect();
+    case JournalOp::Kind::kDraw: {
+      if (op.source == nullptr) return TRect{};
+      const DrawPlan plan = PlanDraw(op.x, op.y, op.sourceRect, *op.source, ClientRect());
+      if (plan.Empty()) return TRect{};
+      return TRect{static_cast<int>(plan.dl), static_cast<int>(plan.dt),
+                   static_cast<int>(plan.dr), static_cast<int>(plan.db)};
+    }
+    case JournalOp::Kind::kRotated:
+      return RotatedBox(op.x, op.y, op.width, op.height, op.sourceRect, op.source, op.pivotX,
+                        op.pivotY, op.angle);
+  }
+  return ClientRect();
+}
+
+void TDirectDrawSurface::FindChanges(const std::vector<JournalOp>& from,
+                                     const Visibility& fromVisible,
+                                     const std::vector<JournalOp>& to,
+                                     const Visibility& toVisible) {
+  // Copies are compared place by place, so one added early makes every later one
+  // differ; the frames drawn here add and take away at their ends. Where a pixel
+  // shows no differing copy of either list, the last opaque copy it shows (the fill
+  // at the bottom) and all it shows above that are the same copies, in the same
+  // order, from unchanged sources: it keeps its value.
+  const auto readsItself = [this](const JournalOp& op) { return op.source == this; };
+  const auto startsWithFill = [](const std::vector<JournalOp>& ops) {
+    return !ops.empty() && ops.front().kind == JournalOp::Kind::kFill;
+  };
+  if (!startsWithFill(from) || !startsWithFill(to) ||
+      std::any_of(from.begin(), from.end(), readsItself) ||
+      std::any_of(to.begin(), to.end(), readsItself)) {
+    changed_.push_back(ClientRect());
+    return;
+  }
+  std::vector<TRect> shown;
+  const auto addShown = [&shown](const Visibility& visible, std::size_t i) {
+    for (std::size_t k = visible.first[i + 1]; k < visible.first[i]; ++k)
+      shown.push_back(visible.pieces[k]);
+  };
+  for (std::size_t i = 0; i < std::max(from.size(), to.size()); ++i) {
+    if (i < from.size() && i < to.size() && from[i] == to[i]) continue;
+    if (i < from.size()) addShown(fromVisible, i);
+    if (i < to.size()) addShown(toVisible, i);
+  }
+  MergeRegion(shown, changed_);
+  std::int64_t total = 0;
+  for (const TRect& r : changed_) total += Area(r);
+  // Drawing in pieces costs a little per piece: little to spare, the whole it is.
+  if (total * 10 > Area(ClientRect()) * 9) changed_.assign(1, ClientRect());
 }
 
 void TDirectDrawSurface::Perform(const JournalOp& op, const TRect& clip) {
   switch (op.kind) {
     case JournalOp::Kind::kFill:
-      DoFill(op.color);
+      DoFill(op.color, clip);
       break;
     case JournalOp::Kind::kDraw:
       DoDraw(op.x, op.y, op.sourceRect, op.source, op.transparent, clip);
       break;
     case JournalOp::Kind::kRotated:
       DoDrawRotated(op.x, op.y, op.width, op.height, op.sourceRect, op.source, op.pivotX, op.pivotY,
-                    op.transparent, op.angle);
+                    op.transparent, op.angle, clip);
       break;
   }
 }
@@ -396,11 +538,35 @@ void TDirectDrawSurface::OwnPixels() {
   pitch_ = width_;
 }
 
-void TDirectDrawSurface::DoFill(std::uint32_t color) {
+void TDirectDrawSurface::DoFill(std::uint32_t color, const TRect& clip) {
   OwnPixels();
+  if (clip == ClientRect()) {
+    fillPixel_ = static_cast<std::uint16_t>(color);
+    owedRows_ = width_ > 0 ? height_ : 0;
+    owed_.assign(static_cast<std::size_t>(owedRows_), KeySpan{0, width_});
+    return;
+  }
+  // What is owed still is owed in the old colour.
+  if (static_cast<std::uint16_t>(color) != fillPixel_) SettleFill();
   fillPixel_ = static_cast<std::uint16_t>(color);
-  owedRows_ = width_ > 0 ? height_ : 0;
-  owed_.assign(static_cast<std::size_t>(owedRows_), KeySpan{0, width_});
+  if (owed_.empty()) owed_.assign(static_cast<std::size_t>(height_), KeySpan{});
+  for (int row = std::max(clip.Top, 0); row < std::min(clip.Bottom, height_); ++row) {
+    KeySpan& span = owed_[static_cast<std::size_t>(row)];
+    const int left = std::max(clip.Left, 0);
+    const int right = std::min(clip.Right, width_);
+    if (right <= left) break;
+    if (span.first >= span.last) {
+      span = KeySpan{left, right};
+      ++owedRows_;
+    } else if (left <= span.last && right >= span.first) {
+      span = KeySpan{std::min(left, span.first), std::max(right, span.last)};
+    } else {
+      // One span a row: what lies apart is done now.
+      FillSpan(row, span.first, span.last);
+      span = KeySpan{left, right};
+    }
+  }
+  if (owedRows_ == 0) owed_.clear();
 }
 
 TDirectDrawSurface::DrawPlan TDirectDrawSurface::PlanDraw(int x, int y, TRect sourceRect,
@@ -490,16 +656,15 @@ void TDirectDrawSurface::DoDraw(int x, int y, TRect sourceRect, const TDirectDra
   }
 }
 
-void TDirectDrawSurface::DoDrawRotated(int x, int y, int width, int height, TRect sourceRect,
-                                       const TDirectDrawSurface* source, double pivotX,
-                                       double pivotY, bool transparent, int angle) {
+TRect TDirectDrawSurface::RotatedBox(int x, int y, int width, int height, TRect sourceRect,
+                                     const TDirectDrawSurface* source, double pivotX,
+                                     double pivotY, int angle) const {
   if (source == nullptr || width_ == 0 || height_ == 0 || source->width_ == 0 ||
       source->height_ == 0 || width == 0 || height == 0)
-    return;
+    return TRect{};
   if (sourceRect.Left < 0 || sourceRect.Top < 0 || sourceRect.Right > source->width_ ||
       sourceRect.Bottom > source->height_ || sourceRect.Width() <= 0 || sourceRect.Height() <= 0)
-    return;
-
+    return TRect{};
   const auto& table = Cosines().value;
   const double cosA = table[static_cast<unsigned>(angle) & 0xFF];
   const double sinA = table[(static_cast<unsigned>(angle) + 192) & 0xFF];
@@ -525,7 +690,25 @@ void TDirectDrawSurface::DoDrawRotated(int x, int y, int width, int height, TRec
   }
   minX = std::max(minX, 0), minY = std::max(minY, 0);
   maxX = std::min(maxX, width_ - 1), maxY = std::min(maxY, height_ - 1);
-  if (maxX < minX || maxY < minY) return;
+  if (maxX < minX || maxY < minY) return TRect{};
+  return TRect{minX, minY, maxX + 1, maxY + 1};
+}
+
+void TDirectDrawSurface::DoDrawRotated(int x, int y, int width, int height, TRect sourceRect,
+                                       const TDirectDrawSurface* source, double pivotX,
+                                       double pivotY, bool transparent, int angle,
+                                       const TRect& clip) {
+  const TRect whole = RotatedBox(x, y, width, height, sourceRect, source, pivotX, pivotY, angle);
+  const TRect box = Intersect(whole, clip);
+  if (EmptyRect(box)) return;
+  // The walk starts at the whole box's left edge even when clipped: the steps add up
+  // exactly as they would, so every pixel drawn is the one a whole copy draws.
+  const int minX = whole.Left;
+  const auto& table = Cosines().value;
+  const double cosA = table[static_cast<unsigned>(angle) & 0xFF];
+  const double sinA = table[(static_cast<unsigned>(angle) + 192) & 0xFF];
+  const double originX = width * pivotX;
+  const double originY = height * pivotY;
 
   // Walk the source in 16.16 fixed point: the inverse rotation by -angle,
   // scaled from the drawn size back to the source rectangle.
@@ -540,7 +723,7 @@ void TDirectDrawSurface::DoDrawRotated(int x, int y, int width, int height, TRec
   // Taken after Own: a surface turned onto itself then reads its own pixels.
   const std::uint16_t* sourcePixels = source->Pixels();
   const std::size_t sourcePitch = static_cast<std::size_t>(source->pitch_);
-  for (int dy = minY; dy <= maxY; ++dy) {
+  for (int dy = box.Top; dy < box.Bottom; ++dy) {
     // Pixel centres are sampled, so a quarter turn lands whole pixels exactly
     // and the walk never sits on the picture's edge.
     const double u = minX - x + 0.5;
@@ -548,7 +731,9 @@ void TDirectDrawSurface::DoDrawRotated(int x, int y, int width, int height, TRec
     std::int64_t a = std::llround(((u * cosA + v * sinA) + originX) * scaleX * 65536.0);
     std::int64_t b = std::llround(((-u * sinA + v * cosA) + originY) * scaleY * 65536.0);
     std::uint16_t* dst = pixels_.data() + static_cast<std::size_t>(dy) * width_;
-    for (int dx = minX; dx <= maxX; ++dx, a += stepA, b += stepB) {
+    a += stepA * (box.Left - minX);
+    b += stepB * (box.Left - minX);
+    for (int dx = box.Left; dx < box.Right; ++dx, a += stepA, b += stepB) {
       if (a < 0 || b < 0 || a >= limitA || b >= limitB) continue;
       const int sx = sourceRect.Left + static_cast<int>(a >> 16);
       const int sy = sourceRect.Top + static_cast<int>(b >> 16);

@@ -157,6 +157,11 @@ class TDirectDrawSurface {
   void BeginJournal();
   bool EndJournal();
   bool Journaling() const { return journaling_; }
+  // What the last EndJournal that returned true changed: where the surface then differed
+  // from the picture it had at stamp ChangedFrom(), as disjoint rectangles. ChangedFrom()
+  // is 0 when the whole surface counts as changed (Changed() then holds ClientRect()).
+  std::uint64_t ChangedFrom() const { return changedFrom_; }
+  const std::vector<TRect>& Changed() const { return changed_; }
   // For a check: the last EndJournal that returned false would have composed `composed`.
   const std::vector<JournalOp>& ShownJournal() const { return shown_; }
 
@@ -170,10 +175,28 @@ class TDirectDrawSurface {
   // Before this surface changes or goes while a journal holds it as a source.
   void LeaveJournals();
   void Record(const JournalOp& op);
-  // Does `ops` in order, leaving out whatever a later opaque copy draws over.
-  void PerformAll(const std::vector<JournalOp>& ops);
+  // Where each of a list's copies shows in the end: op i in
+  // pieces[first[i + 1], first[i]), the part of its reach no later opaque copy draws over.
+  struct Visibility {
+    std::vector<TRect> pieces;
+    std::vector<std::size_t> first;
+  };
+  void FindVisible(const std::vector<JournalOp>& ops, Visibility& out) const;
+  // Does `ops` in order inside the rectangles of `region` alone, each where it shows.
+  void PerformAll(const std::vector<JournalOp>& ops, const Visibility& visible,
+                  const std::vector<TRect>& region);
   void Perform(const JournalOp& op, const TRect& clip);
-  void DoFill(std::uint32_t color);
+  // Where `op` can write, within this surface.
+  TRect Reach(const JournalOp& op) const;
+  // The rectangles outside which `from` and `to` draw the same pixels, disjoint and few,
+  // into changed_; the whole surface when that cannot be told or saves nothing.
+  void FindChanges(const std::vector<JournalOp>& from, const Visibility& fromVisible,
+                   const std::vector<JournalOp>& to, const Visibility& toVisible);
+#ifndef NDEBUG
+  // Aborts unless the pixels are what composing `ops` on a fresh surface gives.
+  void CheckComposed(const std::vector<JournalOp>& ops, const char* what) const;
+#endif
+  void DoFill(std::uint32_t color, const TRect& clip);
   // A copy's rectangles once clipped to `clip` (inside this surface) and to the source.
   struct DrawPlan {
     std::int64_t dl, dt, dr, db;  // destination
@@ -188,7 +211,11 @@ class TDirectDrawSurface {
               const TRect& clip);
   void DoDrawRotated(int x, int y, int width, int height, TRect sourceRect,
                      const TDirectDrawSurface* source, double pivotX, double pivotY,
-                     bool transparent, int angle);
+                     bool transparent, int angle, const TRect& clip);
+  // The box a turned copy covers, within this surface; empty when it draws nothing.
+  TRect RotatedBox(int x, int y, int width, int height, TRect sourceRect,
+                   const TDirectDrawSurface* source, double pivotX, double pivotY,
+                   int angle) const;
 
   // Before a write: a surface sharing a picture takes its own copy, and a fill
   // still owed is done.
@@ -236,9 +263,11 @@ class TDirectDrawSurface {
   bool dirty_ = true;
   std::vector<JournalOp> journal_;
   std::vector<JournalOp> shown_;
-  // PerformAll's, kept to spare allocations per frame.
-  std::vector<TRect> pieces_;
-  std::vector<std::size_t> firstPiece_;
+  // Of the list being done and of shown_; kept to spare allocations per frame.
+  Visibility visible_;
+  Visibility shownVisible_;
+  std::uint64_t changedFrom_ = 0;
+  std::vector<TRect> changed_;
   std::vector<TDirectDrawSurface*> journalSources_;  // whose journaledBy_ is this
   // The surface whose pending journal copies from this one; null when none does.
   TDirectDrawSurface* journaledBy_ = nullptr;

@@ -118,6 +118,14 @@ struct PresentationSettings {
   bool operator==(const PresentationSettings&) const = default;
 };
 
+// A rectangle of the picture, in pixels.
+struct PictureRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // The one game window and the picture it shows.
 class IVideo {
  public:
@@ -142,6 +150,13 @@ class IVideo {
   // Presents the picture the last Present showed, which the caller knows to be unchanged:
   // a platform that still shows it need not look at the pixels at all.
   virtual void PresentUnchanged(const std::uint16_t* pixels, int width, int height, int pitch) {
+    Present(pixels, width, height, pitch);
+  }
+  // Presents a picture the caller knows to differ from the last one presented only
+  // inside `changed` (disjoint rectangles within it): a platform that still shows
+  // the last one need only copy those.
+  virtual void PresentChanged(const std::uint16_t* pixels, int width, int height, int pitch,
+                              std::span<const PictureRect> /*changed*/) {
     Present(pixels, width, height, pitch);
   }
   virtual void ShowPointer(bool visible) = 0;

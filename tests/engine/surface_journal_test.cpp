@@ -94,10 +94,10 @@ TEST(SurfaceJournalTest, ASourceThatChangesOrGoesMidFrameIsCopiedAsItWas) {
   EXPECT_EQ(frame.Pixel(0, 0), 0x07E0);
 }
 
-// A frame is done with whatever later opaque copies hide left out; random
-// frames of overlapping, clipped, mirrored, keyed and turned copies must still
-// end exactly as drawing each copy at once does, and so must a frame composed
-// twice, the first never shown.
+// A frame is done only where it differs from the last one, with whatever later
+// opaque copies hide left out; random frames of overlapping, clipped, mirrored,
+// keyed and turned copies must still end exactly as drawing each copy at once
+// does, and so must a frame composed twice, the first never shown.
 TEST(SurfaceJournalTest, RandomFramesEndAsDrawingAtOnceDoes) {
   constexpr int kWidth = 40;
   constexpr int kHeight = 30;
@@ -121,7 +121,7 @@ TEST(SurfaceJournalTest, RandomFramesEndAsDrawingAtOnceDoes) {
   };
   auto randomCopy = [&]() {
     Copy c{};
-    c.kind = below(12) == 0 ? 1 : below(25) == 0 ? 2 : 0;
+    c.kind = below(12) == 0 ? 1 : below(80) == 0 ? 2 : 0;
     c.source = below(4);
     const TDirectDrawSurface& from = *sources[static_cast<std::size_t>(c.source)];
     const int w = 1 + below(from.Width());
@@ -148,19 +148,28 @@ TEST(SurfaceJournalTest, RandomFramesEndAsDrawingAtOnceDoes) {
       frame.Draw(c.x, c.y, c.rect, c.kind == 2 ? &frame : from, c.transparent);
     }
   };
-  for (int round = 0; round < 400; ++round) {
-    std::vector<Copy> frame;
-    for (int n = below(14); n-- > 0;) frame.push_back(randomCopy());
+  // One surface for every round, as the game's back surface: each frame is the last one
+  // with some copies changed, so most are drawn only where they changed.
+  TDirectDrawSurface journaled(kWidth, kHeight);
+  std::vector<Copy> frame;
+  int drawnInPart = 0;
+  for (int round = 0; round < 600; ++round) {
+    for (Copy& c : frame)
+      if (below(4) == 0) c = randomCopy();
+    if (below(3) == 0 && !frame.empty()) frame.pop_back();
+    for (int n = below(3); n-- > 0 && frame.size() < 14;) frame.push_back(randomCopy());
+    if (below(5) == 0) {
+      TDirectDrawSurface& source = *sources[static_cast<std::size_t>(below(4))];
+      source.SetPixel(below(source.Width()), below(source.Height()), 0x0F0F);
+    }
     // Now and then a first frame composed and not shown, as a held race tick does.
     std::vector<Copy> unshown;
     if (below(3) == 0)
       for (int n = below(5); n-- > 0;) unshown.push_back(randomCopy());
-    const auto fill = static_cast<std::uint16_t>(below(2) == 0 ? 0 : 0x1234);
+    const auto fill = static_cast<std::uint16_t>(below(8) == 0 ? 0x1234 : 0);
+    const std::vector<std::uint16_t> before = PixelsOf(journaled);
 
-    TDirectDrawSurface journaled(kWidth, kHeight);
     TDirectDrawSurface atOnce(kWidth, kHeight);
-    journaled.Fill(0x5555);
-    atOnce.Fill(0x5555);
     journaled.BeginJournal();
     for (const Copy& c : unshown) draw(journaled, c);
     journaled.BeginJournal();
@@ -170,11 +179,53 @@ TEST(SurfaceJournalTest, RandomFramesEndAsDrawingAtOnceDoes) {
       draw(journaled, c);
       draw(atOnce, c);
     }
-    journaled.EndJournal();
+    if (!journaled.EndJournal()) {
+      ASSERT_EQ(PixelsOf(journaled), before) << "round " << round;
+    } else if (journaled.ChangedFrom() != 0) {
+      ++drawnInPart;
+      std::vector<bool> inside(kWidth * kHeight);
+      for (const TRect& r : journaled.Changed())
+        for (int y = r.Top; y < r.Bottom; ++y)
+          for (int x = r.Left; x < r.Right; ++x) {
+            ASSERT_FALSE(inside[y * kWidth + x]) << "round " << round << ": rectangles overlap";
+            inside[y * kWidth + x] = true;
+          }
+      const std::vector<std::uint16_t> after = PixelsOf(journaled);
+      for (int i = 0; i < kWidth * kHeight; ++i) {
+        if (!inside[i]) {
+          ASSERT_EQ(after[i], before[i]) << "round " << round << " outside at " << i;
+        }
+      }
+    }
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x)
         ASSERT_EQ(journaled.Pixel(x, y), atOnce.Pixel(x, y))
             << "round " << round << " at " << x << "," << y;
+  }
+  EXPECT_GT(drawnInPart, 100);
+}
+
+// A turned copy drawn again only where a sprite beside it moved: the part drawn
+// must be pixel for pixel the part of a whole turned copy, at every angle.
+TEST(SurfaceJournalTest, ATurnedCopyDrawnInPartMatchesTheWhole) {
+  TDirectDrawSurface needle(13, 29);
+  for (int y = 0; y < needle.Height(); ++y)
+    for (int x = 0; x < needle.Width(); ++x)
+      needle.SetPixel(x, y, static_cast<std::uint16_t>(1 + x * 97 + y * 1031));
+  auto dot = Solid(0xFFFF);
+  TDirectDrawSurface frame(48, 48);
+  for (int angle = 0; angle < 256; ++angle) {
+    for (int step = 0; step < 2; ++step) {
+      TDirectDrawSurface whole(48, 48);
+      frame.BeginJournal();
+      for (TDirectDrawSurface* s : {&frame, &whole}) {
+        s->Fill(0);
+        s->DrawRotated(24, 24, 17, 37, needle.ClientRect(), &needle, 0.3, 0.8, false, angle);
+        s->Draw(20 + 9 * step, 3 + 31 * step, TRect{0, 0, 4, 4}, dot.get(), false);
+      }
+      frame.EndJournal();
+      ASSERT_EQ(PixelsOf(frame), PixelsOf(whole)) << "angle " << angle << " step " << step;
+    }
   }
 }
 

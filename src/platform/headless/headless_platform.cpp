@@ -48,6 +48,19 @@ void HeadlessVideo::Present(const std::uint16_t* pixels, int width, int height, 
   }
 }
 
+void HeadlessVideo::PresentChanged(const std::uint16_t* pixels, int width, int height, int pitch,
+                                   std::span<const PictureRect> changed) {
+  if (width != frameWidth_ || height != frameHeight_) return Present(pixels, width, height, pitch);
+  ++presentCount_;
+  for (const PictureRect& r : changed) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y);
+      std::copy_n(pixels + row * pitch + r.x, r.width,
+                  frame_.begin() + static_cast<std::ptrdiff_t>(row * width + r.x));
+    }
+  }
+}
+
 void HeadlessVideo::PresentUnchanged(const std::uint16_t* pixels, int width, int height,
                                      int pitch) {
   if (width != frameWidth_ || height != frameHeight_) return Present(pixels, width, height, pitch);

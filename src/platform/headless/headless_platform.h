@@ -39,6 +39,8 @@ class HeadlessVideo : public IVideo {
   void Present(const std::uint16_t* pixels, int width, int height, int pitch) override;
   // Counts as a present, as the frame it keeps is the picture.
   void PresentUnchanged(const std::uint16_t* pixels, int width, int height, int pitch) override;
+  void PresentChanged(const std::uint16_t* pixels, int width, int height, int pitch,
+                      std::span<const PictureRect> changed) override;
   void ShowPointer(bool visible) override { pointerVisible_ = visible; }
   bool Active() const override { return active_; }
 
