@@ -127,5 +127,33 @@ TEST_F(SdlVideoPresent, EveryColourLandsAsSdlConvertsItCopiedOrScaled) {
   ExpectShown(video.Window(), picture, 1, 0, 0);
 }
 
+// A frame differing from the last only in part is copied only there, straight into
+// the window or into the scaled picture's texture; a window that lost its picture
+// gets the whole frame.
+TEST_F(SdlVideoPresent, OnlyTheChangedPartIsCopiedWhileTheWindowKeepsTheLastFrame) {
+  const std::vector<std::uint16_t> first = EveryColour();
+  std::vector<std::uint16_t> second(first.size());
+  for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<std::uint16_t>(~first[i]);
+  const PictureRect part{16, 32, 100, 50};
+  // What the window should show: the second frame inside the part, the first elsewhere.
+  std::vector<std::uint16_t> mixed = first;
+  for (int y = part.y; y < part.y + part.height; ++y)
+    for (int x = part.x; x < part.x + part.width; ++x) mixed[y * kSide + x] = second[y * kSide + x];
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    SdlVideo video;
+    video.SetPresentation(PresentationSettings{.windowScale = scale, .vsync = false});
+    std::string error;
+    ASSERT_TRUE(video.OpenWindow("test", kSide, kSide, error)) << error;
+    video.Present(first.data(), kSide, kSide, kSide);
+    EXPECT_EQ(video.Direct(), scale == 1);
+    video.PresentChanged(second.data(), kSide, kSide, kSide, std::span(&part, 1));
+    ExpectShown(video.Window(), mixed, scale, 0, 0);
+    video.ForgetShownFrame();
+    video.PresentChanged(second.data(), kSide, kSide, kSide, std::span(&part, 1));
+    ExpectShown(video.Window(), second, scale, 0, 0);
+  }
+}
+
 }  // namespace
 }  // namespace brakkon::platform

@@ -71,7 +71,7 @@ bool SdlVideo::OpenWindow(const std::string& title, int width, int height, std::
     error = std::string("the window cannot be created: ") + SDL_GetError();
     return false;
   }
-  if (!CreateRenderer(error) || !CreateTexture(width, height, error)) {
+  if (!CreateRenderer(error) || (renderer_ && !CreateTexture(width, height, error))) {
     CloseWindow();
     return false;
   }
@@ -79,17 +79,39 @@ bool SdlVideo::OpenWindow(const std::string& title, int width, int height, std::
   if (!handCursor_) handCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   if (handCursor_) SDL_SetCursor(handCursor_);
   SDL_ShowCursor(pointerVisible_ ? SDL_ENABLE : SDL_DISABLE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  ShowBlack();
+  if (!renderer_ && !direct_) {
+    // Neither a renderer nor the window's pixels: nothing could be shown.
+    error = std::string("no renderer for the window: ") + SDL_GetError();
+    CloseWindow();
+    return false;
+  }
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   SDL_StartTextInput();
   return true;
 }
 
+void SdlVideo::ShowBlack() {
+  if (software_ && !renderer_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface && SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) == 0 &&
+        SDL_UpdateWindowSurface(window_) == 0) {
+      direct_ = true;
+      return;
+    }
+    if (!EnsureRenderer()) return;
+  }
+  if (!renderer_) return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+}
+
 bool SdlVideo::CreateRenderer(std::string& error) {
   accelerated_ = false;
+  software_ = false;
+  direct_ = false;
   // The software path paces itself by the tick; a vsync wait there would only add
   // latency (and can stall under Xvfb).
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, presentation_.vsync ? "1" : "0");
@@ -109,7 +131,9 @@ bool SdlVideo::CreateRenderer(std::string& error) {
     // Straight to the window's pixels: a texture-backed framebuffer would bring OpenGL back.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // Made when a scaled picture needs it: one the window's size goes straight in.
+    software_ = true;
+    return true;
   }
   if (!renderer_) {
     error = std::string("no renderer for the window: ") + SDL_GetError();
@@ -138,6 +162,81 @@ bool SdlVideo::CreateAcceleratedRenderer() {
   SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   return false;
+}
+
+bool SdlVideo::EnsureRenderer() {
+  if (renderer_) return true;
+  if (!window_ || !software_) return false;
+  // The window's pixels were written directly until now; the renderer takes them over.
+  direct_ = false;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  std::string error;
+  if (!renderer_ || !CreateTexture(width_, height_, error)) {
+    DropRenderer();
+    return false;
+  }
+  return true;
+}
+
+void SdlVideo::DropRenderer() {
+  ForgetShownFrame();
+  if (prescaled_) SDL_DestroyTexture(prescaled_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  prescaled_ = nullptr;
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  outputWidth_ = outputHeight_ = 0;
+}
+
+bool SdlVideo::PresentDirect(const std::uint16_t* pixels, int width, int height, int pitch,
+                             std::span<const PictureRect> changed) {
+  if (!software_) return false;
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetWindowSizeInPixels(window_, &outputWidth, &outputHeight);
+  if (outputWidth != width || outputHeight != height) return false;
+  if (!direct_) {
+    // The renderer may not draw on a window whose pixels are written directly.
+    DropRenderer();
+    direct_ = true;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || surface->w != width || surface->h != height) {
+    direct_ = false;
+    return false;
+  }
+  if (width != width_ || height != height_ || plan_.picture.width != width) {
+    width_ = width;
+    height_ = height;
+    plan_ = PlanScaling(presentation_.scale, width, height, width, height);
+  }
+  outputWidth_ = outputWidth;
+  outputHeight_ = outputHeight;
+  rects_.clear();
+  if (!frameShown_ || changed.empty()) {
+    rects_.push_back(SDL_Rect{0, 0, width, height});
+  } else {
+    for (const PictureRect& r : changed) rects_.push_back(SDL_Rect{r.x, r.y, r.width, r.height});
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const int bytes = surface->format->BytesPerPixel;
+  const int sourcePitch = pitch * static_cast<int>(sizeof(std::uint16_t));
+  for (const SDL_Rect& r : rects_) {
+    // SDL's own conversion, as the renderer's copy would do it: the same colours.
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB565,
+                      pixels + static_cast<std::size_t>(r.y) * pitch + r.x, sourcePitch,
+                      surface->format->format,
+                      static_cast<std::uint8_t*>(surface->pixels) +
+                          static_cast<std::size_t>(r.y) * surface->pitch +
+                          static_cast<std::size_t>(r.x) * bytes,
+                      surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) != 0)
+    return false;
+  frameShown_ = true;
+  return true;
 }
 
 bool SdlVideo::CreateTexture(int width, int height, std::string& error) {
@@ -226,14 +325,10 @@ void SdlVideo::OutputScale(float& sx, float& sy) const {
 }
 
 void SdlVideo::CloseWindow() {
-  if (prescaled_) SDL_DestroyTexture(prescaled_);
-  prescaled_ = nullptr;
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  DropRenderer();
   if (window_) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
+  direct_ = false;
 }
 
 bool SdlVideo::SetFullScreen(bool fullScreen) {
@@ -315,12 +410,49 @@ void SdlVideo::CenterWindow() {
 
 void SdlVideo::PresentUnchanged(const std::uint16_t* pixels, int width, int height, int pitch) {
   // Shown already, unless the window lost it since (a display switch, an expose).
-  if (renderer_ && width == width_ && height == height_ && frameShown_) return;
+  if ((renderer_ || direct_) && width == width_ && height == height_ && frameShown_) return;
   Present(pixels, width, height, pitch);
 }
 
+void SdlVideo::PresentChanged(const std::uint16_t* pixels, int width, int height, int pitch,
+                              std::span<const PictureRect> changed) {
+  if (!window_ || !pixels || width <= 0 || height <= 0) return;
+  if (PresentDirect(pixels, width, height, pitch, changed)) return;
+  // A texture keeps what it was given: only the changed parts need giving again,
+  // unless the output changed size (the plan forgets the shown frame then).
+  if (renderer_) UpdatePlan();
+  if (renderer_ && frameShown_ && width == width_ && height == height_ && texture_) {
+    for (const PictureRect& r : changed) {
+      const SDL_Rect rect{r.x, r.y, r.width, r.height};
+      if (!UpdateTexture(pixels + static_cast<std::size_t>(r.y) * pitch + r.x, pitch, &rect)) {
+        return Present(pixels, width, height, pitch);
+      }
+    }
+    Show();
+    return;
+  }
+  Present(pixels, width, height, pitch);
+}
+
+bool SdlVideo::UpdateTexture(const std::uint16_t* pixels, int pitch, const SDL_Rect* rect) {
+  const int sourcePitch = pitch * static_cast<int>(sizeof(std::uint16_t));
+  if (textureFormat_ == SDL_PIXELFORMAT_RGB565)
+    return SDL_UpdateTexture(texture_, rect, pixels, sourcePitch) == 0;
+  void* target = nullptr;
+  int targetPitch = 0;
+  if (SDL_LockTexture(texture_, rect, &target, &targetPitch) != 0) return false;
+  const int width = rect ? rect->w : width_;
+  const int height = rect ? rect->h : height_;
+  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB565, pixels, sourcePitch, textureFormat_,
+                    target, targetPitch);
+  SDL_UnlockTexture(texture_);
+  return true;
+}
+
 void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int pitch) {
-  if (!renderer_ || !pixels || width <= 0 || height <= 0) return;
+  if (!window_ || !pixels || width <= 0 || height <= 0) return;
+  if (PresentDirect(pixels, width, height, pitch, {})) return;
+  if (!EnsureRenderer()) return;
   if (width != width_ || height != height_) {
     std::string error;
     if (!CreateTexture(width, height, error)) return;
@@ -328,17 +460,11 @@ void SdlVideo::Present(const std::uint16_t* pixels, int width, int height, int p
   // First, as a new plan may need a texture of another format.
   UpdatePlan();
   if (!texture_) return;
-  const int sourcePitch = pitch * static_cast<int>(sizeof(std::uint16_t));
-  if (textureFormat_ == SDL_PIXELFORMAT_RGB565) {
-    SDL_UpdateTexture(texture_, nullptr, pixels, sourcePitch);
-  } else {
-    void* target = nullptr;
-    int targetPitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &target, &targetPitch) != 0) return;
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB565, pixels, sourcePitch, textureFormat_,
-                      target, targetPitch);
-    SDL_UnlockTexture(texture_);
-  }
+  if (!UpdateTexture(pixels, pitch, nullptr)) return;
+  Show();
+}
+
+void SdlVideo::Show() {
   SDL_Texture* shown = texture_;
   if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);

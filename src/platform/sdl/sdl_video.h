@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class SdlVideo final : public IVideo {
   void CenterWindow() override;
   void Present(const std::uint16_t* pixels, int width, int height, int pitch) override;
   void PresentUnchanged(const std::uint16_t* pixels, int width, int height, int pitch) override;
+  void PresentChanged(const std::uint16_t* pixels, int width, int height, int pitch,
+                      std::span<const PictureRect> changed) override;
   void ShowPointer(bool visible) override;
   bool Active() const override;
 
@@ -39,6 +42,8 @@ class SdlVideo final : public IVideo {
   // True when the picture goes through the accelerated renderer (a hardware
   // OpenGL driver was found), false on the software path.
   bool Accelerated() const { return accelerated_; }
+  // True while the picture is written straight into the window's own pixels.
+  bool Direct() const { return direct_; }
   // Where the picture lands in the renderer's output, as the last frame was shown.
   const ScalePlan& Plan() const { return plan_; }
   // True when window pixel (x, y) lies in the window's client area.
@@ -48,15 +53,30 @@ class SdlVideo final : public IVideo {
   void ForgetShownFrame() { frameShown_ = false; }
 
  private:
+  // The accelerated renderer, or the one SDL_RENDER_DRIVER names; on the software
+  // path none yet (software_), as a picture the window's size needs none.
   bool CreateRenderer(std::string& error);
   bool CreateAcceleratedRenderer();
+  // The software renderer and the picture's texture, for a scaled picture.
+  bool EnsureRenderer();
+  // A picture the size of the window, on the software path, is converted straight
+  // into the window's pixels, only where it changed (all of it when `changed` is
+  // empty); false when it is not that size, and the renderer must show it.
+  bool PresentDirect(const std::uint16_t* pixels, int width, int height, int pitch,
+                     std::span<const PictureRect> changed);
+  void DropRenderer();
+  void ShowBlack();
   bool CreateTexture(int width, int height, std::string& error);
   // The picture's texture format for `plan` on this renderer, and a new texture in it.
   Uint32 TextureFormatFor(const ScalePlan& plan) const;
   void MakeTexture(Uint32 format);
+  // `pixels` (rows `pitch` pixels apart) into the texture's `rect`, all of it when null.
+  bool UpdateTexture(const std::uint16_t* pixels, int pitch, const SDL_Rect* rect);
   // Follows the output's size: the plan, the picture's texture and scale mode,
   // and the prescaled texture of the sharp mode.
   void UpdatePlan();
+  // The texture onto the output as the plan places it, and the output presented.
+  void Show();
   // Window pixels to renderer output pixels (they differ on a HiDPI desktop).
   void OutputScale(float& sx, float& sy) const;
   bool EnterFullScreen();
@@ -77,6 +97,9 @@ class SdlVideo final : public IVideo {
   int outputWidth_ = 0;  // the renderer's output size the plan was made for
   int outputHeight_ = 0;
   bool accelerated_ = false;
+  bool software_ = false;  // no hardware renderer: SDL's software one, or none (direct_)
+  bool direct_ = false;
+  std::vector<SDL_Rect> rects_;  // PresentDirect's, kept to spare an allocation per frame
   bool fullScreen_ = false;
   bool emulatedFullScreen_ = false;  // a borderless window the size of the display
   bool pointerVisible_ = true;
