@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/rgb565_converter.h"
 #include "platform/sdl/sdl_video.h"
 
 namespace brakkon::platform {
@@ -125,6 +126,27 @@ TEST_F(SdlVideoPresent, EveryColourLandsAsSdlConvertsItCopiedOrScaled) {
   ASSERT_TRUE(video.SetFullScreen(false));
   video.Present(picture.data(), kSide, kSide, kSide);
   ExpectShown(video.Window(), picture, 1, 0, 0);
+}
+
+// Every colour, into every window format a display may have, as SDL converts it:
+// by arithmetic where that was proved equal, by SDL itself elsewhere.
+TEST_F(SdlVideoPresent, TheConverterGivesSdlsColoursInEveryFormat) {
+  const std::vector<std::uint16_t> picture = EveryColour();
+  for (const Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888,
+                              SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_RGB565}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    const Rgb565Converter converter(format);
+    EXPECT_EQ(converter.Fast(),
+              format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+    const int pitch = kSide * 4;
+    std::vector<std::uint8_t> sdl(static_cast<std::size_t>(pitch) * kSide);
+    std::vector<std::uint8_t> ours(sdl.size());
+    ASSERT_EQ(SDL_ConvertPixels(kSide, kSide, SDL_PIXELFORMAT_RGB565, picture.data(), kSide * 2,
+                                format, sdl.data(), pitch),
+              0);
+    converter.Convert(kSide, kSide, picture.data(), kSide * 2, ours.data(), pitch);
+    EXPECT_EQ(ours, sdl);
+  }
 }
 
 // A frame differing from the last only in part is copied only there, straight into

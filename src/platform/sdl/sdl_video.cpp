@@ -219,18 +219,19 @@ bool SdlVideo::PresentDirect(const std::uint16_t* pixels, int width, int height,
   } else {
     for (const PictureRect& r : changed) rects_.push_back(SDL_Rect{r.x, r.y, r.width, r.height});
   }
+  if (!converter_ || converter_->Format() != surface->format->format)
+    converter_.emplace(surface->format->format);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   const int bytes = surface->format->BytesPerPixel;
   const int sourcePitch = pitch * static_cast<int>(sizeof(std::uint16_t));
   for (const SDL_Rect& r : rects_) {
-    // SDL's own conversion, as the renderer's copy would do it: the same colours.
-    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB565,
-                      pixels + static_cast<std::size_t>(r.y) * pitch + r.x, sourcePitch,
-                      surface->format->format,
-                      static_cast<std::uint8_t*>(surface->pixels) +
-                          static_cast<std::size_t>(r.y) * surface->pitch +
-                          static_cast<std::size_t>(r.x) * bytes,
-                      surface->pitch);
+    // The colours the renderer's copy would give.
+    converter_->Convert(r.w, r.h, pixels + static_cast<std::size_t>(r.y) * pitch + r.x,
+                        sourcePitch,
+                        static_cast<std::uint8_t*>(surface->pixels) +
+                            static_cast<std::size_t>(r.y) * surface->pitch +
+                            static_cast<std::size_t>(r.x) * bytes,
+                        surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) != 0)

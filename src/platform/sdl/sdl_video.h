@@ -4,11 +4,13 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/rgb565_converter.h"
 
 namespace brakkon::platform {
 
@@ -100,6 +102,7 @@ class SdlVideo final : public IVideo {
   bool software_ = false;  // no hardware renderer: SDL's software one, or none (direct_)
   bool direct_ = false;
   std::vector<SDL_Rect> rects_;  // PresentDirect's, kept to spare an allocation per frame
+  std::optional<Rgb565Converter> converter_;  // into the window's pixels
   bool fullScreen_ = false;
   bool emulatedFullScreen_ = false;  // a borderless window the size of the display
   bool pointerVisible_ = true;
