@@ -259,13 +259,13 @@ int main(int argc, char** argv) {
   const auto frame = reporter.timings.find("BM_RaceFrame");
   const auto copy = reporter.timings.find("BM_MemcpyFramePair");
   if (frame == reporter.timings.end() || copy == reporter.timings.end()) return 0;
-  const double goal = 3;
+  const double goal = 2.5;
   const RatioReporter::Timing& f = frame->second;
   const RatioReporter::Timing& c = copy->second;
   // CPU time as well: on a shared machine the wall clock also counts time spent preempted.
   std::printf("race frame %.0f ns (cpu %.0f ns), memcpy pair %.0f ns (cpu %.0f ns)\n", f.realNs,
               f.cpuNs, c.realNs, c.cpuNs);
-  std::printf("ratio race frame / memcpy pair: %.2f (cpu %.2f), goal at most %.0f\n",
+  std::printf("ratio race frame / memcpy pair: %.2f (cpu %.2f), goal at most %.1f\n",
               f.realNs / c.realNs, f.cpuNs / c.cpuNs, goal);
   return 0;
 }
