@@ -240,7 +240,6 @@ void TDirectDrawSurface::Record(const JournalOp& op) {
 
 namespace {
 
-
 // What of `r` `cover` leaves, as up to four rectangles: the bands above and
 // below it, and beside it between them.
 void AddUncovered(const TRect& r, const TRect& cover, std::vector<TRect>& out) {
@@ -326,8 +325,7 @@ void MergeRegion(std::vector<TRect>& rects, std::vector<TRect>& out) {
 
 }  // namespace
 
-void TDirectDrawSurface::FindVisible(const std::vector<JournalOp>& ops,
-                                     Visibility& out) const {
+void TDirectDrawSurface::FindVisible(const std::vector<JournalOp>& ops, Visibility& out) const {
   // From the last copy back: each opaque copy hides from the earlier ones what it
   // draws, and they are done only in the pieces left showing. A backdrop drawn whole
   // under the panels at its sides is then copied only between them. A copy from
@@ -353,9 +351,11 @@ void TDirectDrawSurface::FindVisible(const std::vector<JournalOp>& ops,
       pieces.resize(first);
       pieces.insert(pieces.end(), cut.begin(), cut.end());
     }
-    const bool opaque = op.kind == JournalOp::Kind::kDraw && op.source != nullptr && !op.transparent;
+    const bool opaque =
+        op.kind == JournalOp::Kind::kDraw && op.source != nullptr && !op.transparent;
     if (opaque && !readsItself)
-      covers.insert(covers.end(), pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
+      covers.insert(covers.end(), pieces.begin() + static_cast<std::ptrdiff_t>(first),
+                    pieces.end());
     out.first[i] = pieces.size();
   }
 }
@@ -380,8 +380,8 @@ TRect TDirectDrawSurface::Reach(const JournalOp& op) const {
       if (op.source == nullptr) return TRect{};
       const DrawPlan plan = PlanDraw(op.x, op.y, op.sourceRect, *op.source, ClientRect());
       if (plan.Empty()) return TRect{};
-      return TRect{static_cast<int>(plan.dl), static_cast<int>(plan.dt),
-                   static_cast<int>(plan.dr), static_cast<int>(plan.db)};
+      return TRect{static_cast<int>(plan.dl), static_cast<int>(plan.dt), static_cast<int>(plan.dr),
+                   static_cast<int>(plan.db)};
     }
     case JournalOp::Kind::kRotated:
       return RotatedBox(op.x, op.y, op.width, op.height, op.sourceRect, op.source, op.pivotX,
@@ -657,8 +657,8 @@ void TDirectDrawSurface::DoDraw(int x, int y, TRect sourceRect, const TDirectDra
 }
 
 TRect TDirectDrawSurface::RotatedBox(int x, int y, int width, int height, TRect sourceRect,
-                                     const TDirectDrawSurface* source, double pivotX,
-                                     double pivotY, int angle) const {
+                                     const TDirectDrawSurface* source, double pivotX, double pivotY,
+                                     int angle) const {
   if (source == nullptr || width_ == 0 || height_ == 0 || source->width_ == 0 ||
       source->height_ == 0 || width == 0 || height == 0)
     return TRect{};

@@ -214,8 +214,7 @@ class TDirectDrawSurface {
                      bool transparent, int angle, const TRect& clip);
   // The box a turned copy covers, within this surface; empty when it draws nothing.
   TRect RotatedBox(int x, int y, int width, int height, TRect sourceRect,
-                   const TDirectDrawSurface* source, double pivotX, double pivotY,
-                   int angle) const;
+                   const TDirectDrawSurface* source, double pivotX, double pivotY, int angle) const;
 
   // Before a write: a surface sharing a picture takes its own copy, and a fill
   // still owed is done.
@@ -234,7 +233,9 @@ class TDirectDrawSurface {
   };
   KeySpan KeySpanOfRow(int y) const;
   // The shared rectangle's first pixel; the picture is decoded by the first read.
-  const std::uint16_t* View() const { return picture_->Decoded().pixels.get() + viewOffset_; }
+  const std::uint16_t* View() const {
+    return picture_->Decoded().pixels.get() + viewOffset_;
+  }
 
   int width_ = 0;
   int height_ = 0;

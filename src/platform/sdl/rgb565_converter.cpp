@@ -37,7 +37,8 @@ Rgb565Converter::Rgb565Converter(Uint32 format) : format_(format) {
   if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return;
   constexpr int kColours = 65536;
   std::vector<std::uint16_t> every(kColours);
-  for (int i = 0; i < kColours; ++i) every[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
+  for (int i = 0; i < kColours; ++i)
+    every[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
   std::vector<std::uint32_t> sdl(kColours);
   std::vector<std::uint32_t> ours(kColours);
   if (SDL_ConvertPixels(kColours, 1, SDL_PIXELFORMAT_RGB565, every.data(), kColours * 2, format,
@@ -57,9 +58,11 @@ void Rgb565Converter::Convert(int width, int height, const std::uint16_t* source
   const auto* from = reinterpret_cast<const std::uint8_t*>(source);
   auto* to = static_cast<std::uint8_t*>(target);
   for (int row = 0; row < height; ++row) {
-    ConvertRow(reinterpret_cast<const std::uint16_t*>(from + static_cast<std::ptrdiff_t>(row) * sourcePitch),
-               reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(row) * targetPitch),
-               width);
+    ConvertRow(
+        reinterpret_cast<const std::uint16_t*>(from +
+                                               static_cast<std::ptrdiff_t>(row) * sourcePitch),
+        reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(row) * targetPitch),
+        width);
   }
 }
 

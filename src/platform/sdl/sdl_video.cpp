@@ -226,8 +226,7 @@ bool SdlVideo::PresentDirect(const std::uint16_t* pixels, int width, int height,
   const int sourcePitch = pitch * static_cast<int>(sizeof(std::uint16_t));
   for (const SDL_Rect& r : rects_) {
     // The colours the renderer's copy would give.
-    converter_->Convert(r.w, r.h, pixels + static_cast<std::size_t>(r.y) * pitch + r.x,
-                        sourcePitch,
+    converter_->Convert(r.w, r.h, pixels + static_cast<std::size_t>(r.y) * pitch + r.x, sourcePitch,
                         static_cast<std::uint8_t*>(surface->pixels) +
                             static_cast<std::size_t>(r.y) * surface->pitch +
                             static_cast<std::size_t>(r.x) * bytes,
