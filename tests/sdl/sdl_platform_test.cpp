@@ -126,6 +126,32 @@ TEST_F(SdlVideoPresent, EveryColourLandsAsSdlConvertsItCopiedOrScaled) {
   ASSERT_TRUE(video.SetFullScreen(false));
   video.Present(picture.data(), kSide, kSide, kSide);
   ExpectShown(video.Window(), picture, 1, 0, 0);
+
+  // A display less than twice the picture: 1:1 in the middle, written straight into
+  // the window, between black bars.
+  const int big = 600;
+  std::vector<std::uint16_t> large(static_cast<std::size_t>(big) * big);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint16_t>(i * 7);
+  SdlVideo centred;
+  centred.SetPresentation(PresentationSettings{.scale = ScaleMode::kInteger, .vsync = false});
+  ASSERT_TRUE(centred.OpenWindow("test", big, big, error)) << error;
+  ASSERT_TRUE(centred.SetFullScreen(true));
+  centred.Present(large.data(), big, big, big);
+  EXPECT_TRUE(centred.Direct());
+  const ScalePlan plan = centred.Plan();
+  ASSERT_EQ(plan.prescale, 1);
+  ASSERT_GT(plan.picture.x + plan.picture.y, 0) << "the dummy display is larger than the picture";
+  SDL_Surface* window = SDL_GetWindowSurface(centred.Window());
+  const auto pixel = [window](int x, int y) {
+    return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(window->pixels) +
+                                                  y * window->pitch)[x];
+  };
+  EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(pixel(window->w - 1, window->h - 1) & 0xFFFFFF, 0u);
+  std::uint32_t expected = 0;
+  SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB565, &large[big + 1], 2, window->format->format,
+                    &expected, 4);
+  EXPECT_EQ(pixel(plan.picture.x + 1, plan.picture.y + 1), expected);
 }
 
 // Every colour, into every window format a display may have, as SDL converts it:

@@ -195,26 +195,37 @@ bool SdlVideo::PresentDirect(const std::uint16_t* pixels, int width, int height,
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetWindowSizeInPixels(window_, &outputWidth, &outputHeight);
-  if (outputWidth != width || outputHeight != height) return false;
+  if (outputWidth <= 0 || outputHeight <= 0) return false;
+  // Whole pixels 1:1: the window's own size, or full screen in `integer` on a display
+  // less than twice the picture, where it sits in the middle of black bars.
+  const ScalePlan plan = PlanScaling(presentation_.scale, width, height, outputWidth, outputHeight);
+  if (plan.prescale != 1 || plan.smooth || plan.picture.width != width ||
+      plan.picture.height != height)
+    return false;
   if (!direct_) {
     // The renderer may not draw on a window whose pixels are written directly.
     DropRenderer();
     direct_ = true;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface || surface->w != width || surface->h != height) {
+  if (!surface || surface->w != outputWidth || surface->h != outputHeight) {
     direct_ = false;
     return false;
   }
-  if (width != width_ || height != height_ || plan_.picture.width != width) {
+  if (width != width_ || height != height_ || !(plan == plan_) || outputWidth != outputWidth_ ||
+      outputHeight != outputHeight_) {
     width_ = width;
     height_ = height;
-    plan_ = PlanScaling(presentation_.scale, width, height, width, height);
+    plan_ = plan;
+    outputWidth_ = outputWidth;
+    outputHeight_ = outputHeight;
+    ForgetShownFrame();
   }
-  outputWidth_ = outputWidth;
-  outputHeight_ = outputHeight;
+  const int x = plan.picture.x;
+  const int y = plan.picture.y;
   rects_.clear();
-  if (!frameShown_ || changed.empty()) {
+  const bool whole = !frameShown_ || changed.empty();
+  if (whole) {
     rects_.push_back(SDL_Rect{0, 0, width, height});
   } else {
     for (const PictureRect& r : changed) rects_.push_back(SDL_Rect{r.x, r.y, r.width, r.height});
@@ -222,17 +233,23 @@ bool SdlVideo::PresentDirect(const std::uint16_t* pixels, int width, int height,
   if (!converter_ || converter_->Format() != surface->format->format)
     converter_.emplace(surface->format->format);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const bool bars = width != outputWidth || height != outputHeight;
+  if (!frameShown_ && bars) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   const int bytes = surface->format->BytesPerPixel;
   const int sourcePitch = pitch * static_cast<int>(sizeof(std::uint16_t));
-  for (const SDL_Rect& r : rects_) {
+  for (SDL_Rect& r : rects_) {
     // The colours the renderer's copy would give.
     converter_->Convert(r.w, r.h, pixels + static_cast<std::size_t>(r.y) * pitch + r.x, sourcePitch,
                         static_cast<std::uint8_t*>(surface->pixels) +
-                            static_cast<std::size_t>(r.y) * surface->pitch +
-                            static_cast<std::size_t>(r.x) * bytes,
+                            static_cast<std::size_t>(y + r.y) * surface->pitch +
+                            static_cast<std::size_t>(x + r.x) * bytes,
                         surface->pitch);
+    r.x += x;
+    r.y += y;
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  // A window shown anew gets its bars as well.
+  if (!frameShown_ && bars) rects_.assign(1, SDL_Rect{0, 0, outputWidth, outputHeight});
   if (SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) != 0)
     return false;
   frameShown_ = true;
