@@ -192,8 +192,13 @@ void TDXDraw::Flip() {
 void TDXDraw::FlipUnchanged() {
   if (!initialized_ || busy_) return;
   if (!(nowOptions_ & doFlip) || video_.Active()) {
-    video_.PresentUnchanged(std::as_const(surface_).Pixels(), surface_.Width(), surface_.Height(),
-                            surface_.Width());
+    // Unchanged since it was drawn, but the platform may not have been given it.
+    const std::uint16_t* pixels = std::as_const(surface_).Pixels();
+    if (presented_ == surface_.Stamp()) {
+      video_.PresentUnchanged(pixels, surface_.Width(), surface_.Height(), surface_.Width());
+    } else {
+      video_.Present(pixels, surface_.Width(), surface_.Height(), surface_.Width());
+    }
     presented_ = surface_.Stamp();
   } else {
     presented_ = 0;

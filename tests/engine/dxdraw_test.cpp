@@ -149,5 +149,55 @@ TEST(DXDrawCycle, FullScreenFlipWaitsForTheActiveWindow) {
   EXPECT_EQ(video.presentCount(), 1);
 }
 
+// Each frame is presented whole, in part or as unchanged only over the picture the
+// platform was last given: a frame it never got (a full-screen flip while another
+// program was in front) is given whole when next presented.
+TEST(DXDrawCycle, AFrameIsPresentedInPartOnlyOverTheOneThePlatformWasGiven) {
+  struct Recording : platform::HeadlessVideo {
+    std::vector<std::string> calls;
+    void Present(const std::uint16_t* p, int w, int h, int pitch) override {
+      calls.emplace_back("whole");
+      HeadlessVideo::Present(p, w, h, pitch);
+    }
+    void PresentChanged(const std::uint16_t* p, int w, int h, int pitch,
+                        std::span<const platform::PictureRect> changed) override {
+      calls.push_back("part " + std::to_string(changed.size()));
+      HeadlessVideo::PresentChanged(p, w, h, pitch, changed);
+    }
+    void PresentUnchanged(const std::uint16_t* p, int w, int h, int pitch) override {
+      calls.emplace_back("unchanged");
+      HeadlessVideo::PresentUnchanged(p, w, h, pitch);
+    }
+  } video;
+  TDXDraw draw(video);
+  draw.SetOptions(kFormOptions | doFullScreen);
+  draw.Initialize();
+  TDirectDrawSurface sprite(4, 4);
+  sprite.Fill(0xFFFF);
+  const auto frame = [&](int x) {
+    TDirectDrawSurface& back = draw.Surface();
+    back.BeginJournal();
+    back.Fill(0);
+    back.Draw(x, 10, sprite.ClientRect(), &sprite, false);
+    if (back.EndJournal()) {
+      draw.Flip();
+    } else {
+      draw.FlipUnchanged();
+    }
+  };
+  frame(10);
+  frame(20);
+  frame(20);
+  video.SetActive(false);
+  frame(30);
+  video.SetActive(true);
+  frame(30);
+  frame(40);
+  EXPECT_EQ(video.calls,
+            (std::vector<std::string>{"whole", "part 1", "unchanged", "whole", "part 1"}));
+  EXPECT_EQ(video.FramePixel(40, 10), 0xFFFF);
+  EXPECT_EQ(video.FramePixel(30, 10), 0);
+}
+
 }  // namespace
 }  // namespace brakkon::engine
