@@ -166,43 +166,38 @@ void TDXDraw::Finalize() {
 }
 
 void TDXDraw::Flip() {
-  if (!initialized_ || busy_) return;
-  // Software surfaces are never lost, so there is nothing to restore here.
-  // A flipping (full-screen) display shows nothing while another program is in front.
-  if (!(nowOptions_ & doFlip) || video_.Active()) {
-    // Read through the const view: asking for writable pixels would count as drawing.
-    const std::uint16_t* pixels = std::as_const(surface_).Pixels();
-    if (surface_.ChangedFrom() != 0 && surface_.ChangedFrom() == presented_) {
-      // The last frame presented is the one this frame was drawn over.
-      changed_.clear();
-      for (const TRect& r : surface_.Changed())
-        changed_.push_back(platform::PictureRect{r.Left, r.Top, r.Width(), r.Height()});
-      video_.PresentChanged(pixels, surface_.Width(), surface_.Height(), surface_.Width(),
-                            changed_);
-    } else {
-      video_.Present(pixels, surface_.Width(), surface_.Height(), surface_.Width());
-    }
-    presented_ = surface_.Stamp();
-  } else {
-    presented_ = 0;
-  }
-  Flipped();
+  Present(false);
 }
 
 void TDXDraw::FlipUnchanged() {
+  Present(true);
+}
+
+void TDXDraw::Present(bool unchanged) {
   if (!initialized_ || busy_) return;
-  if (!(nowOptions_ & doFlip) || video_.Active()) {
-    // Unchanged since it was drawn, but the platform may not have been given it.
-    const std::uint16_t* pixels = std::as_const(surface_).Pixels();
-    if (presented_ == surface_.Stamp()) {
-      video_.PresentUnchanged(pixels, surface_.Width(), surface_.Height(), surface_.Width());
-    } else {
-      video_.Present(pixels, surface_.Width(), surface_.Height(), surface_.Width());
-    }
-    presented_ = surface_.Stamp();
-  } else {
+  // Software surfaces are never lost, so there is nothing to restore here.
+  // A flipping (full-screen) display shows nothing while another program is in front.
+  if ((nowOptions_ & doFlip) && !video_.Active()) {
     presented_ = 0;
+    return Flipped();
   }
+  // Read through the const view: asking for writable pixels would count as drawing.
+  const std::uint16_t* pixels = std::as_const(surface_).Pixels();
+  const int width = surface_.Width();
+  const int height = surface_.Height();
+  if (unchanged && presented_ == surface_.Stamp()) {
+    video_.PresentUnchanged(pixels, width, height, width);
+  } else if (!unchanged && surface_.ChangedFrom() != 0 && surface_.ChangedFrom() == presented_) {
+    // The last frame presented is the one this frame was drawn over.
+    changed_.clear();
+    for (const TRect& r : surface_.Changed())
+      changed_.push_back(platform::PictureRect{r.Left, r.Top, r.Width(), r.Height()});
+    video_.PresentChanged(pixels, width, height, width, changed_);
+  } else {
+    // Also a frame unchanged since it was drawn that the platform was never given.
+    video_.Present(pixels, width, height, width);
+  }
+  presented_ = surface_.Stamp();
   Flipped();
 }
 

@@ -96,6 +96,8 @@ class TDXDraw {
 
  private:
   void Notify(TDXDrawNotifyType type);
+  // Flip's and FlipUnchanged's: the frame to the platform, whole, in part or as unchanged.
+  void Present(bool unchanged);
   void Flipped();
   void ApplyOptions();
   void Restore();

@@ -331,8 +331,9 @@ void TDirectDrawSurface::FindVisible(const std::vector<JournalOp>& ops, Visibili
   // under the panels at its sides is then copied only between them. A copy from
   // this surface itself reads what the earlier ones drew, so a list with one is
   // done as it stands.
-  const bool readsItself = std::any_of(ops.begin(), ops.end(),
-                                       [this](const JournalOp& op) { return op.source == this; });
+  out.readsItself = std::any_of(ops.begin(), ops.end(),
+                                [this](const JournalOp& op) { return op.source == this; });
+  const bool readsItself = out.readsItself;
   std::vector<TRect>& pieces = out.pieces;
   pieces.clear();
   out.first.assign(ops.size() + 1, 0);
@@ -399,13 +400,11 @@ void TDirectDrawSurface::FindChanges(const std::vector<JournalOp>& from,
   // shows no differing copy of either list, the last opaque copy it shows (the fill
   // at the bottom) and all it shows above that are the same copies, in the same
   // order, from unchanged sources: it keeps its value.
-  const auto readsItself = [this](const JournalOp& op) { return op.source == this; };
   const auto startsWithFill = [](const std::vector<JournalOp>& ops) {
     return !ops.empty() && ops.front().kind == JournalOp::Kind::kFill;
   };
-  if (!startsWithFill(from) || !startsWithFill(to) ||
-      std::any_of(from.begin(), from.end(), readsItself) ||
-      std::any_of(to.begin(), to.end(), readsItself)) {
+  if (!startsWithFill(from) || !startsWithFill(to) || fromVisible.readsItself ||
+      toVisible.readsItself) {
     changed_.push_back(ClientRect());
     return;
   }

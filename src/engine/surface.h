@@ -180,6 +180,7 @@ class TDirectDrawSurface {
   struct Visibility {
     std::vector<TRect> pieces;
     std::vector<std::size_t> first;
+    bool readsItself = false;  // a copy from this surface: nothing is left out
   };
   void FindVisible(const std::vector<JournalOp>& ops, Visibility& out) const;
   // Does `ops` in order inside the rectangles of `region` alone, each where it shows.

@@ -76,6 +76,14 @@ std::vector<std::uint16_t> EveryColour() {
   return picture;
 }
 
+// A window for a `side` x `side` picture, presented as `settings` say.
+::testing::AssertionResult Open(SdlVideo& video, PresentationSettings settings, int side = kSide) {
+  video.SetPresentation(settings);
+  std::string error;
+  if (video.OpenWindow("test", side, side, error)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << error;
+}
+
 // Checks that the window shows `picture` repeated `scale` times each way from
 // (x, y), each pixel as SDL converts it to the window's format.
 void ExpectShown(SDL_Window* shown, const std::vector<std::uint16_t>& picture, int scale, int x,
@@ -105,17 +113,13 @@ TEST_F(SdlVideoPresent, EveryColourLandsAsSdlConvertsItCopiedOrScaled) {
   for (const int scale : {1, 2}) {
     SCOPED_TRACE(scale);
     SdlVideo video;
-    video.SetPresentation(PresentationSettings{.windowScale = scale, .vsync = false});
-    std::string error;
-    ASSERT_TRUE(video.OpenWindow("test", kSide, kSide, error)) << error;
+    ASSERT_TRUE(Open(video, PresentationSettings{.windowScale = scale, .vsync = false}));
     video.Present(picture.data(), kSide, kSide, kSide);
     ExpectShown(video.Window(), picture, scale, 0, 0);
   }
 
   SdlVideo video;
-  video.SetPresentation(PresentationSettings{.scale = ScaleMode::kInteger, .vsync = false});
-  std::string error;
-  ASSERT_TRUE(video.OpenWindow("test", kSide, kSide, error)) << error;
+  ASSERT_TRUE(Open(video, PresentationSettings{.scale = ScaleMode::kInteger, .vsync = false}));
   video.Present(picture.data(), kSide, kSide, kSide);
   ExpectShown(video.Window(), picture, 1, 0, 0);
   ASSERT_TRUE(video.SetFullScreen(true));
@@ -133,8 +137,8 @@ TEST_F(SdlVideoPresent, EveryColourLandsAsSdlConvertsItCopiedOrScaled) {
   std::vector<std::uint16_t> large(static_cast<std::size_t>(big) * big);
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint16_t>(i * 7);
   SdlVideo centred;
-  centred.SetPresentation(PresentationSettings{.scale = ScaleMode::kInteger, .vsync = false});
-  ASSERT_TRUE(centred.OpenWindow("test", big, big, error)) << error;
+  ASSERT_TRUE(
+      Open(centred, PresentationSettings{.scale = ScaleMode::kInteger, .vsync = false}, big));
   ASSERT_TRUE(centred.SetFullScreen(true));
   centred.Present(large.data(), big, big, big);
   EXPECT_TRUE(centred.Direct());
@@ -190,9 +194,7 @@ TEST_F(SdlVideoPresent, OnlyTheChangedPartIsCopiedWhileTheWindowKeepsTheLastFram
   for (const int scale : {1, 2}) {
     SCOPED_TRACE(scale);
     SdlVideo video;
-    video.SetPresentation(PresentationSettings{.windowScale = scale, .vsync = false});
-    std::string error;
-    ASSERT_TRUE(video.OpenWindow("test", kSide, kSide, error)) << error;
+    ASSERT_TRUE(Open(video, PresentationSettings{.windowScale = scale, .vsync = false}));
     video.Present(first.data(), kSide, kSide, kSide);
     EXPECT_EQ(video.Direct(), scale == 1);
     video.PresentChanged(second.data(), kSide, kSide, kSide, std::span(&part, 1));
