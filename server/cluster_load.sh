@@ -129,9 +129,10 @@ kill_errors="$(awk '/Socket errors:/ {gsub(",", ""); n += $4 + $6 + $8 + $10}
 echo "table page through nginx across the kill: $kill_done requests, $kill_errors errors"
 
 ok=yes
-stored="$("$scored" admin --db "$uri" list --last 1000000 | awk -F '\t' '$5 == "LOAD" {print $4}' | sort -n)"
+# comm wants both sides in its own (text) order, not numeric: 1000 sorts before 999.
+stored="$("$scored" admin --db "$uri" list --last 1000000 | awk -F '\t' '$5 == "LOAD" {print $4}' | sort)"
 accepted_count="$(wc -l <"$work/accepted")"
-missing="$(sort -n "$work/accepted" | comm -23 - <(echo "$stored") | wc -l)"
+missing="$(sort "$work/accepted" | comm -23 - <(echo "$stored") | wc -l)"
 echo "accepted during the kill: $accepted_count; missing from the database: $missing"
 [ "$accepted_count" -gt 0 ] && [ "$missing" -eq 0 ] || ok=no
 if ! python3 - "$port_b" <<'PY'
